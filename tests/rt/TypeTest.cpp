@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include "platform/rt/Module.h"
+#include "platform/rt/Type.h"
+
+namespace Fixture {
+
+enum class Mode { Off, On };
+VORN_ENUM(Mode, Off, On)
+
+class Marker : public vorn::rt::Attribute {
+    VORN_CLASS(Marker, vorn::rt::Attribute)
+    explicit Marker(int v = 0) : value(v) {}
+    int value;
+};
+class Many : public vorn::rt::Attribute {
+    VORN_CLASS(Many, vorn::rt::Attribute)
+    explicit Many(int v = 0) : value(v) {}
+    bool AllowMultiple() const override { return true; }
+    int value;
+};
+class Private : public vorn::rt::Attribute {
+    VORN_CLASS(Private, vorn::rt::Attribute)
+    bool Inherited() const override { return false; }
+};
+
+class Shape : public vorn::RefCounted {
+    VORN_CLASS(Shape, vorn::RefCounted)
+    virtual double Area() const = 0;
+    std::string label = "shape";
+};
+class Square : public Shape {
+    VORN_CLASS(Square, Shape)
+    double Area() const override { return side * side; }
+    double side = 2;
+    Mode mode = Mode::Off;
+    static void Reset() { ++resets; }
+    static inline int resets = 0;
+};
+class Hidden : public vorn::RefCounted {
+    VORN_CLASS(Hidden, vorn::RefCounted)
+protected:
+    Hidden() = default;
+};
+
+}  // namespace Fixture
+
+VORN_MODULE("Tests.Rt");
+VORN_TYPE(Fixture::Marker);
+VORN_TYPE(Fixture::Many);
+VORN_TYPE(Fixture::Private);
+VORN_TYPE(Fixture::Shape).Attr<Fixture::Marker>(1).Attr<Fixture::Many>(10).Attr<Fixture::Private>().Field(
+    "label", &Fixture::Shape::label);
+VORN_TYPE(Fixture::Square)
+    .Attr<Fixture::Many>(20)
+    .Attr<Fixture::Marker>(2)
+    .Field("side", &Fixture::Square::side)
+    .Field("mode", &Fixture::Square::mode)
+    .Method("Reset", &Fixture::Square::Reset);
+VORN_TYPE(Fixture::Hidden);
+
+namespace {
+
+using vorn::rt::TypeOf;
+
+TEST(Type, NamesBaseAndIdentity) {
+    const auto* t = TypeOf<Fixture::Square>();
+    EXPECT_EQ(t->FullName(), "Fixture.Square");
+    EXPECT_EQ(t->Name(), "Square");
+    EXPECT_EQ(t->Namespace(), "Fixture");
+    EXPECT_EQ(t->Base(), TypeOf<Fixture::Shape>());
+    EXPECT_TRUE(t->IsSubclassOf(TypeOf<vorn::RefCounted>()));
+    EXPECT_FALSE(TypeOf<Fixture::Shape>()->IsSubclassOf(t));
+    EXPECT_TRUE(TypeOf<Fixture::Shape>()->IsAbstract());
+    EXPECT_EQ(vorn::rt::FindType("Fixture.Square"), t);
+    EXPECT_EQ(vorn::rt::FindModule("Tests.Rt")->GetType("Fixture.Square"), t);
+
+    vorn::Ref<Fixture::Shape> s = vorn::MakeRef<Fixture::Square>();
+    EXPECT_EQ(s->GetType(), t);  // the exact runtime type through a base reference
+}
+
+TEST(Type, CreateOnlyWithPublicParameterlessConstructor) {
+    auto obj = TypeOf<Fixture::Square>()->Create();
+    ASSERT_TRUE(obj);
+    EXPECT_EQ(obj->GetType(), TypeOf<Fixture::Square>());
+    EXPECT_THROW(TypeOf<Fixture::Shape>()->Create(), vorn::InvalidOperationException);
+    EXPECT_FALSE(TypeOf<Fixture::Hidden>()->CanCreate());
+}
+
+TEST(Type, AttributesOwnThenInherited) {
+    auto all = TypeOf<Fixture::Square>()->GetAttributes(true);
+    std::vector<std::string> got;
+    for (auto& a : all) {
+        std::string v = a->GetType()->Name();
+        if (auto m = vorn::RefCast<Fixture::Marker>(a)) v += std::to_string(m->value);
+        if (auto m = vorn::RefCast<Fixture::Many>(a)) v += std::to_string(m->value);
+        got.push_back(v);
+    }
+    // Own in declaration order; the base's Marker is hidden by the own one,
+    // Many allows multiples, Private is not inherited.
+    EXPECT_EQ(got, (std::vector<std::string>{"Many20", "Marker2", "Many10"}));
+    EXPECT_EQ(TypeOf<Fixture::Square>()->GetAttributes(false).size(), 2u);
+    EXPECT_EQ(TypeOf<Fixture::Square>()->GetAttribute<Fixture::Marker>()->value, 2);
+    EXPECT_EQ(TypeOf<Fixture::Square>()->GetAttributes(TypeOf<vorn::rt::Attribute>(), true).size(), 3u);
+}
+
+TEST(Type, FieldsAsJsonAndStaticMethods) {
+    auto obj = TypeOf<Fixture::Square>()->Create();
+    const auto* t = obj->GetType();
+    std::vector<std::string> names;
+    for (auto* f : t->Fields()) names.push_back(f->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"side", "mode", "label"}));
+
+    t->GetField("side")->SetValue(*obj, 3.0);
+    t->GetField("mode")->SetValue(*obj, "On");
+    t->GetField("label")->SetValue(*obj, "sq");
+    auto& sq = static_cast<Fixture::Square&>(*obj);
+    EXPECT_DOUBLE_EQ(sq.Area(), 9.0);
+    EXPECT_EQ(sq.mode, Fixture::Mode::On);
+    EXPECT_EQ(t->GetField("mode")->GetValue(*obj), "On");
+    EXPECT_EQ(t->GetField("label")->GetValue(*obj), "sq");
+    EXPECT_THROW(t->GetField("mode")->SetValue(*obj, "Sideways"), vorn::FormatException);
+    EXPECT_EQ(t->GetField("nope"), nullptr);
+
+    auto reset = t->GetStaticMethod("Reset");
+    ASSERT_NE(reset, nullptr);
+    reset();
+    EXPECT_EQ(Fixture::Square::resets, 1);
+    EXPECT_EQ(t->GetStaticMethod("Missing"), nullptr);
+}
+
+}  // namespace
