@@ -3,13 +3,15 @@
 #include <backward.hpp>
 #include <cxxabi.h>
 
+#include <link.h>
+
+#include <memory>
+#include <mutex>
 #include <sstream>
+#include <vector>
 
 namespace vorn {
 namespace {
-
-// The exception constructor's own frame.
-constexpr int kOwnFrames = 1;
 
 std::string FrameLine(const backward::ResolvedTrace& t) {
     std::ostringstream os;
@@ -22,14 +24,60 @@ std::string FrameLine(const backward::ResolvedTrace& t) {
     return os.str();
 }
 
+int CountLoadedObjects() {
+    int n = 0;
+    dl_iterate_phdr([](dl_phdr_info*, size_t, void* count) { return ++*static_cast<int*>(count), 0; }, &n);
+    return n;
+}
+
+// Building a resolver reads every object's debug information, so one is kept
+// and rebuilt only when the set of loaded objects changes.
+struct CachedResolver {
+    std::mutex mutex;
+    std::unique_ptr<backward::TraceResolver> resolver;
+    int objects = -1;
+};
+
+CachedResolver& Resolver() {
+    static CachedResolver* r = new CachedResolver;  // outlives static destructors
+    return *r;
+}
+
+// A frame of the capture itself: the tracing library, CaptureStackTrace, or
+// the constructor of an exception class.
+bool IsCaptureFrame(const std::string& fn) {
+    if (fn.find("backward::") != std::string::npos) return true;
+    if (fn.find("vorn::CaptureStackTrace") != std::string::npos) return true;
+    auto paren = fn.find('(');
+    std::string name = fn.substr(0, paren);
+    auto last = name.rfind("::");
+    if (last == std::string::npos) return false;
+    std::string ctor = name.substr(last + 2);
+    std::string owner = name.substr(0, last);
+    auto ownerLast = owner.rfind("::");
+    std::string ownerName = ownerLast == std::string::npos ? owner : owner.substr(ownerLast + 2);
+    return ctor == ownerName && ctor.size() >= 9 && ctor.compare(ctor.size() - 9, 9, "Exception") == 0;
+}
+
 std::string Resolve(const backward::StackTrace& st, int skip) {
-    backward::TraceResolver resolver;
-    resolver.load_stacktrace(st);
+    auto& cache = Resolver();
+    std::lock_guard lock(cache.mutex);
+    int objects = CountLoadedObjects();
+    if (!cache.resolver || cache.objects != objects) {
+        cache.resolver = std::make_unique<backward::TraceResolver>();
+        cache.objects = objects;
+    }
+    cache.resolver->load_stacktrace(st);
+    std::vector<backward::ResolvedTrace> frames;
+    frames.reserve(st.size());
+    for (size_t i = 0; i < st.size(); ++i) frames.push_back(cache.resolver->resolve(st[i]));
+    size_t first = 0;
+    while (first < frames.size() && IsCaptureFrame(frames[first].object_function)) ++first;
+    first += static_cast<size_t>(skip > 0 ? skip : 0);
     std::string out;
-    for (size_t i = static_cast<size_t>(skip); i < st.size(); ++i) {
-        auto t = resolver.resolve(st[i]);
+    for (size_t i = first; i < frames.size(); ++i) {
         if (!out.empty()) out += '\n';
-        out += FrameLine(t);
+        out += FrameLine(frames[i]);
     }
     return out;
 }
@@ -40,7 +88,6 @@ Exception::Exception(const std::string& message, std::exception_ptr inner)
     : std::runtime_error(message), message_(message), inner_(std::move(inner)) {
     auto st = std::make_shared<backward::StackTrace>();
     st->load_here(48);
-    st->skip_n_firsts(kOwnFrames);
     frames_ = std::move(st);
 }
 
@@ -81,9 +128,7 @@ std::string ExceptionText(std::exception_ptr e) {
 __attribute__((noinline)) std::string CaptureStackTrace(int skip) {
     backward::StackTrace st;
     st.load_here(64);
-    // This function's own frame.
-    st.skip_n_firsts(1 + (skip > 0 ? skip : 0));
-    return Resolve(st, 0);
+    return Resolve(st, skip);
 }
 
 }  // namespace vorn

@@ -23,7 +23,8 @@ public:
     static bool IsMainThread();
     // The thread that calls this becomes the main thread (engine start, tests).
     static void SetMainThread();
-    // Drops everything queued (tests, engine shutdown).
+    // Drops everything queued (tests, engine shutdown). Waiting coroutines
+    // resume with OperationCanceledException so that their frames finish.
     static void Clear();
 };
 

@@ -1,0 +1,111 @@
+// The player: starts the engine on an application folder, loads the first
+// scene of the build list and runs it until quit (or for --frames frames).
+
+#include <atomic>
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/engine/Application.h"
+#include "platform/engine/Console.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/FrameHooks.h"
+#include "platform/engine/SceneManager.h"
+#include "platform/rt/Exception.h"
+#include "platform/rt/Module.h"
+
+VORN_MODULE("VornGame.Player");
+
+namespace {
+
+using namespace vorn::engine;
+
+std::atomic<bool> stopRequested{false};
+
+void OnSignal(int) { stopRequested = true; }
+
+void Usage(std::FILE* out) {
+    std::fputs(
+        "usage: vorngame [--app-dir DIR] [--data-dir DIR] [--frames N]\n"
+        "  --app-dir DIR   application folder: app.json, Scenes/, Resources/, BuiltinFiles/ (default: .)\n"
+        "  --data-dir DIR  persistent data folder (default: $XDG_DATA_HOME/vorngame or ~/.local/share/vorngame)\n"
+        "  --frames N      run N frames, then quit (default: run until quit)\n",
+        out);
+}
+
+std::string DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/vorngame";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/vorngame";
+    return "vorngame-data";
+}
+
+void PrintEntry(LogType type, const std::string& text) {
+    if (type == LogType::Log)
+        std::printf("%s\n", text.c_str());
+    else
+        std::printf("[%s] %s\n", LogTypeName(type), text.c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string appDir = ".", dataDir = DefaultDataDir();
+    int frames = -1;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "vorngame: %s needs a value\n", argv[i]);
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (arg == "--app-dir") {
+            appDir = value();
+        } else if (arg == "--data-dir") {
+            dataDir = value();
+        } else if (arg == "--frames") {
+            std::string_view v = value();
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), frames);
+            if (ec != std::errc() || end != v.data() + v.size() || frames < 0) {
+                std::fprintf(stderr, "vorngame: --frames needs a whole number >= 0, not '%s'\n", argv[i]);
+                return 2;
+            }
+        } else if (arg == "--help" || arg == "-h") {
+            Usage(stdout);
+            return 0;
+        } else {
+            std::fprintf(stderr, "vorngame: unknown argument '%s'\n", argv[i]);
+            Usage(stderr);
+            return 2;
+        }
+    }
+
+    Console::AddSink(&PrintEntry);
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    int rc = 0;
+    try {
+        Engine::Start({std::filesystem::absolute(appDir).string(), std::filesystem::absolute(dataDir).string()});
+        FrameHooks::Add(FramePhase::EarlyUpdate, -100, [] {
+            if (stopRequested) Application::Quit();
+        });
+        if (SceneManager::SceneCountInBuildSettings() == 0) {
+            Console::Error("The build list is empty: app.json names no scenes.");
+            rc = 1;
+        } else {
+            SceneManager::LoadScene(0);
+            Engine::Run(frames);
+        }
+    } catch (const std::exception& e) {
+        Console::Exception(e);
+        rc = 1;
+    }
+    Engine::Shutdown();
+    return rc;
+}

@@ -1,0 +1,425 @@
+#include "kernel/Entity.h"
+
+#include <typeinfo>
+#include <utility>
+
+#include "kernel/EventSystem.h"
+#include "kernel/IdGenerator.h"
+#include "kernel/ListComponent.h"
+#include "kernel/Log.h"
+#include "kernel/ObjectPool.h"
+#include "kernel/Root.h"
+#include "platform/rt/Exception.h"
+
+namespace VornGame {
+
+VORN_TYPE(ChildrenMap);
+VORN_TYPE(ComponentsMap);
+VORN_TYPE(EntitySet);
+
+namespace {
+
+// The pooled containers come from ObjectPool when it is registered; without
+// it (before World adds it or after it closed) they are plain objects.
+template <class T>
+vorn::Ref<T> FetchPooled() {
+    if (ObjectPool* pool = ObjectPool::Instance()) return pool->Fetch<T>();
+    return vorn::Ref<T>(new T());
+}
+
+void RecyclePooled(vorn::RefCounted* obj) {
+    if (ObjectPool* pool = ObjectPool::Instance()) pool->Recycle(obj);
+}
+
+EventSystem& Events() {
+    EventSystem* es = EventSystem::Instance();
+    if (es == nullptr) throw vorn::NullReferenceException("EventSystem is not registered");
+    return *es;
+}
+
+std::string DuplicateKey(const std::string& key) {
+    return "An item with the same key has already been added. Key: " + key;
+}
+
+// Children or components of an entity, copied before code that may run
+// systems walks them (a system may change the map it came from).
+class EntitySnapshot {
+public:
+    template <class Map>
+    explicit EntitySnapshot(const Map& map) : list_(ListComponent<vorn::Ref<Entity>>::Create()) {
+        list_->reserve(map.size());
+        for (const auto& slot : map) list_->push_back(slot.value);
+    }
+    ~EntitySnapshot() { list_->Dispose(); }
+    auto begin() const { return list_->begin(); }
+    auto end() const { return list_->end(); }
+
+private:
+    vorn::Ref<ListComponent<vorn::Ref<Entity>>> list_;
+};
+
+}  // namespace
+
+Entity::~Entity() = default;
+
+std::uint16_t Entity::Markers() const {
+    if (markers_ & kKnown) return markers_;
+    // One answer per dynamic type; type_info pointers are exact.
+    static FlatMap<const std::type_info*, std::uint16_t> cache;
+    const std::type_info* key = &typeid(*this);
+    if (const std::uint16_t* m = cache.Find(key)) return markers_ = *m;
+    std::uint16_t m = kKnown;
+    if (dynamic_cast<const IDestroy*>(this)) m |= kDestroy;
+    if (dynamic_cast<const IAddComponent*>(this)) m |= kAddComponent;
+    if (dynamic_cast<const IGetComponent*>(this)) m |= kGetComponent;
+    if (dynamic_cast<const ISerializeToEntity*>(this)) m |= kSerialize;
+    cache.Insert(key, m);
+    return markers_ = m;
+}
+
+std::int64_t Entity::NextId() {
+    IdGenerator* g = IdGenerator::Instance();
+    if (g == nullptr) throw vorn::NullReferenceException("IdGenerator is not registered");
+    return g->GenerateId();
+}
+
+std::string Entity::TypeName() const { return GetType()->Name(); }
+
+std::string Entity::ViewName() const { return GetType()->Name(); }
+
+ChildrenMap& Entity::Children() {
+    if (!children_) children_ = FetchPooled<ChildrenMap>();
+    return *children_;
+}
+
+ComponentsMap& Entity::Components() {
+    if (!components_) components_ = FetchPooled<ComponentsMap>();
+    return *components_;
+}
+
+Entity* Entity::FindChild(std::int64_t id) const {
+    if (!children_) return nullptr;
+    const vorn::Ref<Entity>* c = children_->Find(id);
+    return c ? c->Get() : nullptr;
+}
+
+vorn::Ref<vorn::RefCounted> Entity::FetchFromPool(const vorn::rt::Type* type) {
+    ObjectPool* pool = ObjectPool::Instance();
+    if (pool == nullptr) throw vorn::NullReferenceException("ObjectPool is not registered");
+    return pool->FetchQueued(type);
+}
+
+void Entity::Prepare(bool isFromPool) noexcept {
+    id_ = 0;
+    Set(EntityStatus::IsFromPool, isFromPool);
+    Set(EntityStatus::IsCreated, true);
+    Set(EntityStatus::IsNew, true);
+}
+
+vorn::Ref<Entity> Entity::Create(const vorn::rt::Type* type, bool isFromPool) {
+    if (type == nullptr) throw vorn::ArgumentNullException("type");
+    vorn::Ref<vorn::RefCounted> o;
+    if (isFromPool) {
+        ObjectPool* pool = ObjectPool::Instance();
+        if (pool == nullptr) throw vorn::NullReferenceException("ObjectPool is not registered");
+        o = pool->Fetch(type);
+    } else {
+        o = type->Create();
+    }
+    auto* e = dynamic_cast<Entity*>(o.Get());
+    if (e == nullptr) throw vorn::InvalidCastException(type->FullName() + " is not an Entity");
+    vorn::Ref<Entity> entity(e);
+    entity->Prepare(isFromPool);
+    return entity;
+}
+
+// --- attachment ------------------------------------------------------------
+
+void Entity::Attach(Entity* value, bool asComponent) {
+    if (value == nullptr) throw vorn::Exception("cant set parent null: " + TypeName());
+    if (value == this) throw vorn::Exception("cant set parent self: " + TypeName());
+    if (value->domain_ == nullptr)
+        throw vorn::Exception("cant set parent because parent domain is null: " + TypeName() + " " +
+                              value->TypeName());
+    // A parent in the middle of its disposal still has its domain but would
+    // drop the entity with its maps.
+    if (value->IsDisposed())
+        throw vorn::Exception("cant set parent because parent is disposed: " + TypeName() + " " + value->TypeName());
+    if (parent_ != nullptr && parent_ == value) {
+        Log::Error("重复设置了Parent: " + TypeName() + " parent: " + parent_->TypeName());
+        return;
+    }
+    // Refuse a clash in the new parent before leaving the old one.
+    if (asComponent) {
+        if (value->components_ && value->components_->Contains(GetType()))
+            throw vorn::ArgumentException(DuplicateKey(GetType()->FullName()));
+    } else {
+        if (value->children_ && value->children_->Contains(id_))
+            throw vorn::ArgumentException(DuplicateKey(std::to_string(id_)));
+    }
+
+    vorn::Ref<Entity> self(this);
+    if (parent_ != nullptr) {
+        if (IsComponent()) parent_->RemoveFromComponents(*this);
+        else parent_->RemoveFromChildren(*this);
+    }
+    parent_ = value;
+    SetIsComponent(asComponent);
+    if (asComponent) value->AddToComponents(*this);
+    else value->AddToChildren(*this);
+    SetDomain(parent_->domain_);
+}
+
+void Entity::SetDomain(Entity* value) {
+    if (value == nullptr) throw vorn::Exception("domain cant set null: " + TypeName());
+    if (domain_ == value) return;
+    Entity* old = domain_;
+    domain_ = value;
+    if (old == nullptr) {
+        IdGenerator* g = IdGenerator::Instance();
+        if (g == nullptr) throw vorn::NullReferenceException("IdGenerator is not registered");
+        instanceId_ = g->GenerateInstanceId();
+        SetIsRegister(true);
+        if (componentsDB_) {
+            for (auto& slot : *componentsDB_) {
+                Entity& c = *slot.value;
+                c.SetIsComponent(true);
+                if (!Components().Insert(c.GetType(), slot.value))
+                    throw vorn::ArgumentException(DuplicateKey(c.GetType()->FullName()));
+                c.parent_ = this;
+            }
+        }
+        if (childrenDB_) {
+            for (auto& slot : *childrenDB_) {
+                Entity& c = *slot.value;
+                c.SetIsComponent(false);
+                if (!Children().Insert(c.id_, slot.value)) throw vorn::ArgumentException(DuplicateKey(std::to_string(c.id_)));
+                c.parent_ = this;
+            }
+        }
+    }
+    if (children_ && !children_->empty()) {
+        EntitySnapshot list(*children_);
+        for (const auto& c : list) c->SetDomain(domain_);
+    }
+    if (components_ && !components_->empty()) {
+        EntitySnapshot list(*components_);
+        for (const auto& c : list) c->SetDomain(domain_);
+    }
+    if (!IsCreated()) {
+        SetIsCreated(true);
+        Events().Deserialize(*this);
+    }
+}
+
+void Entity::SetIsRegister(bool value) {
+    if (IsRegister() == value) return;
+    if (value) {
+        Root* root = Root::Instance();
+        if (root == nullptr) throw vorn::NullReferenceException("Root is not registered");
+        EventSystem& events = Events();
+        root->Add(*this);
+        Set(EntityStatus::IsRegister, true);
+        events.RegisterSystem(*this);
+    } else {
+        Set(EntityStatus::IsRegister, false);
+        if (Root* root = Root::Instance()) root->Remove(instanceId_);
+    }
+}
+
+// --- maps --------------------------------------------------------------------
+
+void Entity::AddToChildren(Entity& entity) {
+    if (!Children().Insert(entity.id_, vorn::Ref<Entity>(&entity)))
+        throw vorn::ArgumentException(DuplicateKey(std::to_string(entity.id_)));
+    AddToChildrenDB(entity);
+}
+
+void Entity::RemoveFromChildren(Entity& entity) {
+    if (!children_) return;
+    vorn::Ref<Entity> removed;
+    children_->Erase(entity.id_, &removed);
+    if (children_->empty()) {
+        RecyclePooled(children_.Get());
+        children_ = nullptr;
+    }
+    RemoveFromChildrenDB(entity);
+}
+
+void Entity::AddToComponents(Entity& component) {
+    if (!Components().Insert(component.GetType(), vorn::Ref<Entity>(&component)))
+        throw vorn::ArgumentException(DuplicateKey(component.GetType()->FullName()));
+    AddToComponentsDB(component);
+}
+
+void Entity::RemoveFromComponents(Entity& component) {
+    if (!components_) return;
+    vorn::Ref<Entity> removed;
+    components_->Erase(component.GetType(), &removed);
+    if (components_->empty()) {
+        RecyclePooled(components_.Get());
+        components_ = nullptr;
+    }
+    RemoveFromComponentsDB(component);
+}
+
+void Entity::AddToChildrenDB(Entity& entity) {
+    if (!(entity.Markers() & kSerialize)) return;
+    if (!childrenDB_) childrenDB_ = FetchPooled<EntitySet>();
+    childrenDB_->Insert(&entity, vorn::Ref<Entity>(&entity));
+}
+
+void Entity::RemoveFromChildrenDB(Entity& entity) {
+    if (!(entity.Markers() & kSerialize) || !childrenDB_) return;
+    vorn::Ref<Entity> removed;
+    childrenDB_->Erase(&entity, &removed);
+    if (childrenDB_->empty() && IsNew()) {
+        RecyclePooled(childrenDB_.Get());
+        childrenDB_ = nullptr;
+    }
+}
+
+void Entity::AddToComponentsDB(Entity& component) {
+    if (!(component.Markers() & kSerialize)) return;
+    if (!componentsDB_) componentsDB_ = FetchPooled<EntitySet>();
+    componentsDB_->Insert(&component, vorn::Ref<Entity>(&component));
+}
+
+void Entity::RemoveFromComponentsDB(Entity& component) {
+    if (!(component.Markers() & kSerialize) || !componentsDB_) return;
+    vorn::Ref<Entity> removed;
+    componentsDB_->Erase(&component, &removed);
+    if (componentsDB_->empty() && IsNew()) {
+        RecyclePooled(componentsDB_.Get());
+        componentsDB_ = nullptr;
+    }
+}
+
+// --- public operations -------------------------------------------------------
+
+vorn::Ref<Entity> Entity::AddChild(Entity& entity) {
+    vorn::Ref<Entity> e(&entity);
+    entity.SetParent(this);
+    return e;
+}
+
+void Entity::CheckNoComponent(const vorn::rt::Type* type) const {
+    if (components_ && components_->Contains(type))
+        throw vorn::Exception("entity already has component: " + type->FullName());
+}
+
+void Entity::AfterAddComponent(Entity& component) {
+    if (Markers() & kAddComponent) Events().AddComponent(*this, component);
+}
+
+vorn::Ref<Entity> Entity::AddComponent(const vorn::rt::Type* type, bool isFromPool) {
+    if (type == nullptr) throw vorn::ArgumentNullException("type");
+    CheckNoComponent(type);
+    vorn::Ref<Entity> component = Create(type, isFromPool);
+    component->id_ = id_;
+    component->SetComponentParent(this);
+    Events().Awake(*component);
+    AfterAddComponent(*component);
+    return component;
+}
+
+vorn::Ref<Entity> Entity::AddComponent(Entity& component) {
+    CheckNoComponent(component.GetType());
+    vorn::Ref<Entity> c(&component);
+    component.SetComponentParent(this);
+    AfterAddComponent(component);
+    return c;
+}
+
+vorn::Ref<Entity> Entity::GetComponent(const vorn::rt::Type* type) {
+    if (!components_) return nullptr;
+    const vorn::Ref<Entity>* found = components_->Find(type);
+    if (found == nullptr) return nullptr;
+    vorn::Ref<Entity> component = *found;
+    if (Markers() & kGetComponent) Events().GetComponent(*this, *component);
+    return component;
+}
+
+void Entity::RemoveChild(std::int64_t id) {
+    if (!children_) return;
+    vorn::Ref<Entity> child;
+    if (!children_->Erase(id, &child)) return;
+    child->Dispose();
+    // Dispose of a child of a live parent gives the emptied map back; a child
+    // that was disposed already does not come here again.
+    if (children_ && children_->empty()) {
+        RecyclePooled(children_.Get());
+        children_ = nullptr;
+    }
+}
+
+void Entity::RemoveComponent(const vorn::rt::Type* type) {
+    if (IsDisposed()) return;
+    vorn::Ref<Entity> c = GetComponent(type);
+    if (!c) return;
+    RemoveFromComponents(*c);
+    c->Dispose();
+}
+
+void Entity::RemoveComponent(Entity& component) {
+    if (IsDisposed() || !components_) return;
+    vorn::Ref<Entity> c = GetComponent(component.GetType());
+    if (!c || c->InstanceId() != component.InstanceId()) return;
+    RemoveFromComponents(*c);
+    c->Dispose();
+}
+
+void Entity::Dispose() {
+    if (instanceId_ == 0) return;
+    vorn::Ref<Entity> self(this);
+
+    SetIsRegister(false);
+    instanceId_ = 0;
+
+    // The map is taken off the entity while it is walked; anything a destroy
+    // system adds meanwhile lands in a new map and is disposed in the next round.
+    while (children_) {
+        vorn::Ref<ChildrenMap> map = std::move(children_);
+        for (auto& slot : *map) slot.value->Dispose();
+        map->clear();
+        RecyclePooled(map.Get());
+    }
+    if (childrenDB_) {
+        childrenDB_->clear();
+        if (IsNew()) {
+            RecyclePooled(childrenDB_.Get());
+            childrenDB_ = nullptr;
+        }
+    }
+
+    while (components_) {
+        vorn::Ref<ComponentsMap> map = std::move(components_);
+        for (auto& slot : *map) slot.value->Dispose();
+        map->clear();
+        RecyclePooled(map.Get());
+    }
+    if (componentsDB_) {
+        componentsDB_->clear();
+        if (IsNew()) {
+            RecyclePooled(componentsDB_.Get());
+            componentsDB_ = nullptr;
+        }
+    }
+
+    if (Markers() & kDestroy) {
+        if (EventSystem* es = EventSystem::Instance()) es->Destroy(*this);
+    }
+
+    domain_ = nullptr;
+
+    if (parent_ != nullptr && !parent_->IsDisposed()) {
+        if (IsComponent()) parent_->RemoveComponent(*this);
+        else parent_->RemoveFromChildren(*this);
+    }
+    parent_ = nullptr;
+
+    if (IsFromPool()) RecyclePooled(this);
+    status_ = 0;
+}
+
+}  // namespace VornGame

@@ -1,0 +1,56 @@
+#pragma once
+// FIFO queue over a power-of-two ring. A pass that pops and pushes the same
+// number of elements never allocates (a deque would trade blocks).
+
+#include <cstddef>
+#include <memory>
+#include <utility>
+
+namespace VornGame {
+
+template <class T>
+class FifoRing {
+public:
+    FifoRing() = default;
+    FifoRing(const FifoRing&) = delete;
+    FifoRing& operator=(const FifoRing&) = delete;
+
+    size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+
+    void push(T v) {
+        if (size_ == capacity_) Grow();
+        buf_[(head_ + size_) & (capacity_ - 1)] = std::move(v);
+        ++size_;
+    }
+    T& front() noexcept { return buf_[head_]; }
+    // Moves the front element out.
+    T pop() noexcept {
+        T v = std::move(buf_[head_]);
+        buf_[head_] = T{};
+        head_ = (head_ + 1) & (capacity_ - 1);
+        --size_;
+        return v;
+    }
+    void clear() noexcept {
+        while (size_ > 0) pop();
+        head_ = 0;
+    }
+
+private:
+    void Grow() {
+        size_t newCap = capacity_ == 0 ? 16 : capacity_ * 2;
+        auto nb = std::make_unique<T[]>(newCap);
+        for (size_t i = 0; i < size_; ++i) nb[i] = std::move(buf_[(head_ + i) & (capacity_ - 1)]);
+        buf_ = std::move(nb);
+        capacity_ = newCap;
+        head_ = 0;
+    }
+
+    std::unique_ptr<T[]> buf_;
+    size_t capacity_ = 0;
+    size_t head_ = 0;
+    size_t size_ = 0;
+};
+
+}  // namespace VornGame

@@ -1,0 +1,245 @@
+#include "platform/assets/AssetHandle.h"
+
+#include <filesystem>
+
+#include "platform/assets/BoundedJson.h"
+#include "platform/assets/PackageInternal.h"
+#include "platform/assets/ResourcePackage.h"
+#include "platform/rt/Exception.h"
+
+namespace vorn::assets {
+
+// ---- handles ----
+
+HandleBase::HandleBase(Ref<AssetProvider> provider, std::string location, const rt::Type* type)
+    : provider_(std::move(provider)), location_(std::move(location)), type_(type) {
+    ++provider_->handleCount;
+    MarkProcessing();
+    if (provider_->IsDone()) {
+        OnProviderDone();
+    } else {
+        token_ = provider_->Completed().Add([this](task::AsyncOperation&) {
+            token_ = 0;
+            OnProviderDone();
+        });
+    }
+}
+
+HandleBase::~HandleBase() { Release(); }
+
+void HandleBase::OnProviderDone() {
+    if (provider_->Status() == EOperationStatus::Succeed)
+        Succeed();
+    else
+        Fail(provider_->Error());
+}
+
+bool HandleBase::IsValid() const { return !released_ && provider_ && provider_->Package() != nullptr; }
+
+AssetProvider* HandleBase::LiveProvider() const {
+    if (!IsValid() || provider_->Status() != EOperationStatus::Succeed) return nullptr;
+    return provider_.Get();
+}
+
+void HandleBase::Release() {
+    if (released_) return;
+    released_ = true;
+    Ref<AssetProvider> provider = std::move(provider_);
+    if (token_) provider->Completed().Remove(token_);
+    token_ = 0;
+    --provider->handleCount;
+    if (!IsDone()) Fail("the handle was released before its load finished");
+}
+
+AssetHandle::AssetHandle(Ref<AssetProvider> provider, std::string location, const rt::Type* type)
+    : HandleBase(std::move(provider), std::move(location), type) {}
+
+SubAssetsHandle::SubAssetsHandle(Ref<AssetProvider> provider, std::string location, const rt::Type* type)
+    : HandleBase(std::move(provider), std::move(location), type) {}
+
+AllAssetsHandle::AllAssetsHandle(Ref<AssetProvider> provider, std::string location, const rt::Type* type)
+    : HandleBase(std::move(provider), std::move(location), type) {}
+
+Ref<engine::Object> AssetHandle::AssetObject() const {
+    auto* p = LiveProvider();
+    return p ? p->asset : Ref<engine::Object>();
+}
+
+std::vector<Ref<engine::Object>> SubAssetsHandle::SubAssetObjects() const {
+    auto* p = LiveProvider();
+    return p ? p->subAssets : std::vector<Ref<engine::Object>>{};
+}
+
+Ref<engine::Object> SubAssetsHandle::GetSubAssetObject(std::string_view name, const rt::Type* type) const {
+    auto* p = LiveProvider();
+    if (!p) return {};
+    for (const auto& sub : p->subAssets) {
+        if (!sub || sub->Name() != name) continue;
+        if (type && !sub->GetType()->IsAssignableTo(type)) continue;
+        return sub;
+    }
+    return {};
+}
+
+std::optional<std::vector<Ref<engine::Object>>> AllAssetsHandle::AllAssetObjects() const {
+    auto* p = LiveProvider();
+    if (!p) return std::nullopt;
+    return p->allAssets;
+}
+
+// ---- bundle loader ----
+
+BundleLoader::BundleLoader(Ref<PlayModeImpl> mode, BundleInfo bundle)
+    : mode_(std::move(mode)), bundle_(std::move(bundle)) {
+    MarkProcessing();
+}
+
+BundleLoader::~BundleLoader() = default;
+
+void BundleLoader::OnAbort() {
+    if (download_) download_->Abort();
+    download_.reset();
+}
+
+void BundleLoader::OnUpdate() {
+    switch (mode_->SourceOf(bundle_)) {
+        case BundleSource::Simulated: LoadSimulated(); break;
+        case BundleSource::Builtin:
+        case BundleSource::Delivery: reader_ = mode_->ReadLocalBundle(bundle_); break;
+        case BundleSource::Cache: {
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(mode_->Cache().BundlePath(bundle_), ec);
+            if (ec || size != bundle_.size) {
+                // Not downloaded yet: fetch it into the cache now.
+                if (!download_)
+                    download_ = std::make_unique<detail::FileDownload>(mode_, bundle_,
+                                                                       detail::FileDownload::Target::Cache, 3, 60);
+                if (!download_->Poll()) return;
+                auto download = std::move(download_);
+                if (!download->Succeeded())
+                    throw IOException("download of " + bundle_.file + " failed: " + download->Error());
+            }
+            reader_ = mode_->ReadLocalBundle(bundle_);
+            break;
+        }
+        case BundleSource::Remote: {
+            std::shared_ptr<const Bytes> stored = mode_->FindWebCache(bundle_.sha256);
+            if (!stored) {
+                if (!download_)
+                    download_ = std::make_unique<detail::FileDownload>(mode_, bundle_,
+                                                                       detail::FileDownload::Target::Memory, 3, 60);
+                if (!download_->Poll()) return;
+                auto download = std::move(download_);
+                if (!download->Succeeded())
+                    throw IOException("download of " + bundle_.file + " failed: " + download->Error());
+                stored = download->TakeBytes();
+                mode_->PutWebCache(bundle_.sha256, stored);
+            }
+            reader_ = mode_->DecodeStoredBundle(bundle_, *stored);
+            break;
+        }
+    }
+    Succeed();
+}
+
+void BundleLoader::LoadSimulated() {
+    const auto& manifest = mode_->ActiveManifest();
+    BundleWriter writer(bundle_.name);
+    for (const AssetInfo* info : manifest->AssetsOfBundle(bundle_.name)) {
+        const auto file = mode_->SimulatedFile(*info);
+        Bytes payload = ReadFileBytes(file, MaxBundleFileBytes);
+        BundleEntry entry;
+        entry.name = info->name;
+        entry.location = info->location;
+        entry.kind = info->type;
+        if (info->type == AssetKind::Settings) {
+            const auto json = ParseBoundedJson(
+                std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()), "settings asset",
+                MaxSettingsJsonBytes, MaxJsonDepth);
+            entry.settingsType = RequireString(json, "type", "settings asset", file.string(), 512);
+            const std::string fields = json.contains("fields") ? json["fields"].dump() : std::string("{}");
+            payload.assign(fields.begin(), fields.end());
+        } else if (info->type == AssetKind::SpriteAtlas) {
+            const auto atlasFile = file.parent_path() / (file.stem().string() + ".atlas.json");
+            const auto json = ParseBoundedJson(ReadFileText(atlasFile, MaxSettingsJsonBytes), "atlas",
+                                               MaxSettingsJsonBytes, MaxJsonDepth);
+            const auto& sprites = RequireMember(json, "sprites", "atlas", atlasFile.string());
+            if (!sprites.is_array()) throw FormatException("atlas: sprites is not an array: " + atlasFile.string());
+            for (const auto& s : sprites) {
+                SpriteRect r;
+                r.name = RequireString(s, "name", "atlas", atlasFile.string(), 255);
+                r.x = static_cast<std::uint32_t>(RequireUnsigned(s, "x", "atlas", r.name, UINT32_MAX));
+                r.y = static_cast<std::uint32_t>(RequireUnsigned(s, "y", "atlas", r.name, UINT32_MAX));
+                r.width = static_cast<std::uint32_t>(RequireUnsigned(s, "width", "atlas", r.name, UINT32_MAX));
+                r.height = static_cast<std::uint32_t>(RequireUnsigned(s, "height", "atlas", r.name, UINT32_MAX));
+                entry.sprites.push_back(std::move(r));
+            }
+        }
+        writer.Add(std::move(entry), payload);
+    }
+    reader_ = BundleReader::FromBytes(writer.Finish());
+}
+
+const BundleLoader::Decoded& BundleLoader::GetAsset(const AssetInfo& asset) {
+    if (auto it = decoded_.find(asset.location); it != decoded_.end()) return it->second;
+    if (!reader_) throw InvalidOperationException("bundle " + bundle_.name + " is not loaded");
+    const BundleEntry* entry = reader_->FindByLocation(asset.location);
+    if (!entry) throw KeyNotFoundException("bundle " + bundle_.name + " does not hold " + asset.location);
+    if (entry->kind != asset.type)
+        throw FormatException("asset " + asset.location + " is " + std::string(AssetKindName(entry->kind)) +
+                              " in its bundle but " + std::string(AssetKindName(asset.type)) + " in the manifest");
+    Decoded decoded;
+    decoded.asset = DecodeAsset(*entry, reader_->Payload(*entry), &decoded.subAssets);
+    return decoded_.emplace(asset.location, std::move(decoded)).first->second;
+}
+
+void BundleLoader::Unload() {
+    for (auto& [location, decoded] : decoded_) {
+        for (auto& sub : decoded.subAssets) engine::Object::DestroyImmediate(sub.Get());
+        if (auto* atlas = dynamic_cast<SpriteAtlas*>(decoded.asset.Get())) engine::Object::DestroyImmediate(atlas->GetTexture().Get());
+        engine::Object::DestroyImmediate(decoded.asset.Get());
+    }
+    decoded_.clear();
+    reader_.reset();
+}
+
+// ---- provider ----
+
+AssetProvider::AssetProvider(ResourcePackage* package, ProviderKind kind, AssetInfo asset,
+                             std::vector<Ref<BundleLoader>> bundles)
+    : package_(package), kind_(kind), info_(std::move(asset)), bundles_(std::move(bundles)) {}
+
+AssetProvider::~AssetProvider() = default;
+
+void AssetProvider::OnAbort() {
+    for (auto& b : bundles_) b->Abort();
+}
+
+void AssetProvider::OnUpdate() {
+    std::size_t done = 0;
+    for (auto& b : bundles_) {
+        if (!b->IsDone()) b->Step();
+        if (b->IsDone()) ++done;
+    }
+    if (!bundles_.empty()) SetOperationProgress(static_cast<float>(done) / static_cast<float>(bundles_.size() + 1));
+    if (done < bundles_.size()) return;
+    for (auto& b : bundles_)
+        if (b->Status() != EOperationStatus::Succeed) {
+            Fail("cannot load bundle " + b->Bundle().name + ": " + b->Error());
+            return;
+        }
+    BundleLoader& own = *bundles_.back();
+    switch (kind_) {
+        case ProviderKind::Asset: asset = own.GetAsset(info_).asset; break;
+        case ProviderKind::SubAssets: subAssets = own.GetAsset(info_).subAssets; break;
+        case ProviderKind::AllAssets: {
+            std::vector<Ref<engine::Object>> all;
+            for (const auto& info : bundleAssets) all.push_back(own.GetAsset(info).asset);
+            allAssets = std::move(all);
+            break;
+        }
+    }
+    Succeed();
+}
+
+}  // namespace vorn::assets

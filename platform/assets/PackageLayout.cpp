@@ -1,0 +1,193 @@
+#include "platform/assets/PackageLayout.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
+#include <unordered_set>
+
+#include "platform/assets/BoundedJson.h"
+#include "platform/assets/SafeName.h"
+#include "platform/rt/Exception.h"
+
+namespace vorn::assets {
+namespace {
+
+std::string PackageFile(std::string_view package, std::string_view version, std::string_view extension) {
+    CheckSafeName("package name", package, SafeNameKind::Segment);
+    CheckSafeName("version", version, SafeNameKind::Segment);
+    return std::string(package) + "_" + std::string(version) + std::string(extension);
+}
+
+std::string CachedBundleName(const BundleInfo& bundle) { return bundle.sha256 + ".bundle"; }
+
+struct DirFd {
+    int fd;
+    explicit DirFd(const std::filesystem::path& dir) : fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~DirFd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+}  // namespace
+
+std::string VersionFileName(std::string_view package) {
+    CheckSafeName("package name", package, SafeNameKind::Segment);
+    return std::string(package) + ".version";
+}
+std::string ManifestFileName(std::string_view package, std::string_view version) {
+    return PackageFile(package, version, ".manifest");
+}
+std::string HashFileName(std::string_view package, std::string_view version) {
+    return PackageFile(package, version, ".hash");
+}
+std::string SignatureFileName(std::string_view package, std::string_view version) {
+    return PackageFile(package, version, ".sig");
+}
+
+BuiltinLayout BuiltinLayout::For(const std::filesystem::path& appDir, std::string_view package) {
+    CheckSafeName("package name", package, SafeNameKind::Segment);
+    return {appDir / FolderName / std::string(package), std::string(package)};
+}
+
+std::filesystem::path BuiltinLayout::File(std::string_view fileName) const {
+    CheckSafeName("file name", fileName);
+    return root / std::string(fileName);
+}
+
+CacheLayout CacheLayout::For(const std::filesystem::path& dataDir, std::string_view package) {
+    CheckSafeName("package name", package, SafeNameKind::Segment);
+    return {dataDir / "Sandbox" / std::string(package), std::string(package)};
+}
+
+std::filesystem::path CacheLayout::ManifestFile(std::string_view fileName) const {
+    CheckSafeName("file name", fileName, SafeNameKind::Segment);
+    return ManifestDir() / std::string(fileName);
+}
+
+std::filesystem::path CacheLayout::BundlePath(const BundleInfo& bundle) const {
+    if (!IsSha256Hex(bundle.sha256)) throw ArgumentException("bundle \"" + bundle.name + "\": bad sha256");
+    return BundlesDir() / CachedBundleName(bundle);
+}
+
+std::filesystem::path CacheLayout::TempPath(const BundleInfo& bundle) const {
+    if (!IsSha256Hex(bundle.sha256)) throw ArgumentException("bundle \"" + bundle.name + "\": bad sha256");
+    return TempDir() / (bundle.sha256 + ".part");
+}
+
+void CacheLayout::CreateDirectories() const {
+    std::filesystem::create_directories(ManifestDir());
+    std::filesystem::create_directories(BundlesDir());
+    std::filesystem::create_directories(TempDir());
+}
+
+std::vector<const BundleInfo*> FindMissingBundles(const Manifest& manifest,
+                                                  const std::filesystem::path& cacheBundlesDir) {
+    std::vector<const BundleInfo*> missing;
+    DirFd dir(cacheBundlesDir);
+    if (dir.fd < 0) {
+        for (const BundleInfo& bundle : manifest.bundles) missing.push_back(&bundle);
+        return missing;
+    }
+    // A stat costs microseconds; with tens of thousands of bundles a few threads share them.
+    const std::size_t count = manifest.bundles.size();
+    std::vector<std::uint8_t> absent(count, 0);
+    auto check = [&](std::size_t begin, std::size_t end) {
+        std::string name;
+        for (std::size_t i = begin; i < end; ++i) {
+            const BundleInfo& bundle = manifest.bundles[i];
+            name.assign(bundle.sha256).append(".bundle");
+            struct stat info {};
+            absent[i] = ::fstatat(dir.fd, name.c_str(), &info, 0) != 0 || !S_ISREG(info.st_mode) ||
+                        static_cast<std::uint64_t>(info.st_size) != bundle.size;
+        }
+    };
+    const std::size_t threads =
+        std::clamp<std::size_t>(count / 2000, 1, std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+    if (threads == 1) {
+        check(0, count);
+    } else {
+        std::vector<std::thread> workers;
+        const std::size_t slice = (count + threads - 1) / threads;
+        for (std::size_t t = 1; t < threads; ++t)
+            workers.emplace_back(check, std::min(count, t * slice), std::min(count, (t + 1) * slice));
+        check(0, std::min(count, slice));
+        for (auto& worker : workers) worker.join();
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        if (absent[i]) missing.push_back(&manifest.bundles[i]);
+    return missing;
+}
+
+std::vector<std::filesystem::path> FindUnusedCacheFiles(const Manifest& manifest,
+                                                        const std::filesystem::path& cacheBundlesDir) {
+    std::unordered_set<std::string> used;
+    used.reserve(manifest.bundles.size());
+    for (const BundleInfo& bundle : manifest.bundles) used.insert(CachedBundleName(bundle));
+    std::vector<std::filesystem::path> unused;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(cacheBundlesDir, error), end; !error && it != end; it.increment(error))
+        if (!used.contains(it->path().filename().string())) unused.push_back(it->path());
+    return unused;
+}
+
+std::vector<std::string> ParseBuiltinFileList(std::string_view text) {
+    const nlohmann::json json = ParseBoundedJson(text, "built-in file list", MaxManifestBytes, 4);
+    const nlohmann::json& files = RequireMember(json, "files", "built-in file list", "");
+    if (!files.is_array() || files.size() > MaxManifestBundles)
+        throw FormatException("built-in file list: files is not an array of bounded size");
+    std::vector<std::string> names;
+    names.reserve(files.size());
+    for (const nlohmann::json& file : files) {
+        if (!file.is_string() || !IsSafeName(file.get_ref<const std::string&>()))
+            throw FormatException("built-in file list: an entry is not a safe file name");
+        names.push_back(file.get<std::string>());
+    }
+    return names;
+}
+
+std::string BuiltinFileListJson(std::string_view package, const std::vector<std::string>& files) {
+    nlohmann::ordered_json json;
+    json["package"] = package;
+    json["files"] = files;
+    return json.dump(1) + "\n";
+}
+
+Manifest VerifyManifest(std::span<const std::uint8_t> manifestBytes, std::string_view hashText,
+                        std::string_view signatureText, const std::array<std::uint8_t, 32>& publicKey) {
+    if (TrimText(hashText) != Sha256Hex(manifestBytes)) throw FormatException("manifest hash mismatch");
+    const auto signature = ParseSignatureText(signatureText);
+    if (!Ed25519Verify(publicKey, manifestBytes, signature)) throw FormatException("manifest signature is not valid");
+    return Manifest::Parse({reinterpret_cast<const char*>(manifestBytes.data()), manifestBytes.size()});
+}
+
+std::string ParseVersionText(std::string_view text) {
+    if (text.size() > 4096) throw FormatException("version file too long");
+    std::string_view line = text.substr(0, text.find('\n'));
+    line = TrimText(line);
+    if (auto error = SafeNameError(line, SafeNameKind::Segment); error || line.size() > MaxVersionLength)
+        throw FormatException("version \"" + std::string(line.substr(0, 80)) +
+                              "\" is not valid: " + error.value_or("too long"));
+    return std::string(line);
+}
+
+PackageFiles LoadVerifiedPackageFiles(const std::filesystem::path& folder, std::string_view package,
+                                      const std::array<std::uint8_t, 32>& publicKey, std::string_view version) {
+    PackageFiles files;
+    files.version = version.empty() ? ParseVersionText(ReadFileText(folder / VersionFileName(package), 4096))
+                                    : ParseVersionText(version);
+    files.manifestBytes = ReadFileBytes(folder / ManifestFileName(package, files.version), MaxManifestBytes);
+    const std::string hash = ReadFileText(folder / HashFileName(package, files.version), 4096);
+    const std::string signature = ReadFileText(folder / SignatureFileName(package, files.version), 4096);
+    files.manifest = VerifyManifest(files.manifestBytes, hash, signature, publicKey);
+    if (files.manifest.package != package || files.manifest.version != files.version)
+        throw FormatException("manifest names package \"" + files.manifest.package + "\" version \"" +
+                              files.manifest.version + "\", expected \"" + std::string(package) + "\" version \"" +
+                              files.version + "\"");
+    return files;
+}
+
+}  // namespace vorn::assets

@@ -1,0 +1,214 @@
+#include "platform/engine/Engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "platform/engine/Application.h"
+#include "platform/engine/EngineInternal.h"
+#include "platform/engine/FrameHooks.h"
+#include "platform/engine/ObjectDescription.h"
+#include "platform/engine/Resources.h"
+#include "platform/engine/SceneManager.h"
+#include "platform/engine/Time.h"
+#include "platform/rt/Exception.h"
+#include "platform/task/PlayerLoop.h"
+
+namespace vorn::engine {
+namespace {
+
+struct EngineState {
+    bool started = false;
+    bool quit = false;
+    // Woken behaviours by creation (instance id); new ones wait in `joining`
+    // so that passes never see the list change under them.
+    std::vector<Ref<Behaviour>> behaviours;
+    std::vector<Ref<Behaviour>> joining;
+    std::vector<Ref<Object>> destroyQueue;
+};
+
+// Never freed: objects released during static destruction may still ask.
+EngineState& E() {
+    static auto* e = new EngineState();
+    return *e;
+}
+
+bool ByCreation(const Ref<Behaviour>& a, const Ref<Behaviour>& b) { return a->InstanceID() < b->InstanceID(); }
+
+void JoinBehaviours() {
+    auto& e = E();
+    if (e.joining.empty()) return;
+    auto joining = std::move(e.joining);
+    e.joining.clear();
+    std::sort(joining.begin(), joining.end(), ByCreation);
+    auto mid = e.behaviours.insert(e.behaviours.end(), joining.begin(), joining.end());
+    std::inplace_merge(e.behaviours.begin(), mid, e.behaviours.end(), ByCreation);
+}
+
+template <class F>
+void ForEachBehaviour(F&& fn) {
+    auto& list = E().behaviours;
+    size_t n = list.size();
+    for (size_t i = 0; i < n && i < list.size(); ++i) {
+        Ref<Behaviour> b = list[i];
+        if (b->IsAlive()) fn(*b);
+    }
+}
+
+void ProcessDestroyQueue() {
+    auto& q = E().destroyQueue;
+    // Objects destroyed by OnDestroy handlers go in the same frame.
+    for (int round = 0; round < 64 && !q.empty(); ++round) {
+        auto batch = std::move(q);
+        q.clear();
+        for (auto& o : batch) {
+            EngineAccess::DestroyPending(*o) = false;
+            if (o->IsAlive()) EngineAccess::DestroyNow(*o);
+        }
+    }
+}
+
+void CompactBehaviours() {
+    std::erase_if(E().behaviours, [](const Ref<Behaviour>& b) { return !b->IsAlive(); });
+}
+
+void RunTiming(task::Timing t) {
+    Guarded([&] { task::PlayerLoop::Run(t); });
+}
+
+void ReadAppFile(const std::string& appDir) {
+    auto file = std::filesystem::path(appDir) / "app.json";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return;
+    auto doc = ReadJsonFile(file.string());
+    if (!doc.is_object()) throw FormatException(file.string() + ": must be a JSON object");
+    try {
+        if (auto v = doc.find("version"); v != doc.end()) Application::SetVersion(v->get<std::string>());
+        if (auto s = doc.find("scenes"); s != doc.end()) SceneManager::SetBuildList(s->get<std::vector<std::string>>());
+        if (auto d = doc.find("development"); d != doc.end()) Application::SetIsDevelopmentBuild(d->get<bool>());
+    } catch (const nlohmann::json::exception& e) {
+        throw FormatException(file.string() + ": " + e.what());
+    }
+}
+
+}  // namespace
+
+namespace registry {
+void AddBehaviour(Behaviour* b) { E().joining.emplace_back(b); }
+void QueueDestroy(Object* o) { E().destroyQueue.emplace_back(o); }
+}  // namespace registry
+
+void Engine::Start(const EngineOptions& options) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(options.appDir, ec))
+        throw IOException("The application folder '" + options.appDir + "' does not exist.");
+    if (!options.dataDir.empty()) std::filesystem::create_directories(options.dataDir, ec);
+    if (ec) throw IOException("Could not create the data folder '" + options.dataDir + "': " + ec.message());
+    task::PlayerLoop::SetMainThread();
+    Application::SetPaths(options.appDir, options.dataDir);
+    ReadAppFile(options.appDir);
+    Application::SetPlaying(true);
+    E().started = true;
+    E().quit = false;
+}
+
+bool Engine::IsStarted() { return E().started; }
+
+void Engine::Step(float dt) {
+    // 1. time
+    Time::BeginFrame(dt);
+    // 2. early update
+    Guarded([] { FrameHooks::Run(FramePhase::EarlyUpdate); });
+    Guarded([] { task::PlayerLoop::DrainInbox(); });
+    RunTiming(task::Timing::EarlyUpdate);
+    Guarded([] { SceneManager::AdvanceLoads(); });
+    // 3. start-up of behaviours woken since the last frame
+    JoinBehaviours();
+    ForEachBehaviour([](Behaviour& b) {
+        if (EngineAccess::Started(b) || !b.IsActiveAndEnabled()) return;
+        EngineAccess::Started(b) = true;
+        EngineAccess::CallStart(b);
+    });
+    // 4. update
+    ForEachBehaviour([](Behaviour& b) {
+        if (EngineAccess::Started(b) && b.IsActiveAndEnabled()) EngineAccess::CallUpdate(b);
+    });
+    Guarded([] { FrameHooks::Run(FramePhase::Update); });
+    RunTiming(task::Timing::Update);
+    detail::RunRoutines();
+    // 5. late update
+    ForEachBehaviour([](Behaviour& b) {
+        if (EngineAccess::Started(b) && b.IsActiveAndEnabled()) EngineAccess::CallLateUpdate(b);
+    });
+    Guarded([] { FrameHooks::Run(FramePhase::LateUpdate); });
+    RunTiming(task::Timing::LateUpdate);
+    // 6. end of frame
+    RunTiming(task::Timing::EndOfFrame);
+    ProcessDestroyQueue();
+    CompactBehaviours();
+}
+
+int Engine::Run(int maxFrames) {
+    using Clock = std::chrono::steady_clock;
+    int frames = 0;
+    auto last = Clock::now();
+    while (!Application::IsQuitRequested() && (maxFrames < 0 || frames < maxFrames)) {
+        int fps = Application::TargetFrameRate() > 0 ? Application::TargetFrameRate() : 60;
+        auto period = std::chrono::duration<double>(1.0 / fps);
+        auto start = Clock::now();
+        float dt = frames == 0 ? static_cast<float>(period.count())
+                               : std::chrono::duration<float>(start - last).count();
+        last = start;
+        Step(dt);
+        ++frames;
+        std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(period));
+    }
+    Quit();
+    return frames;
+}
+
+void Engine::Pause(bool paused) {
+    JoinBehaviours();
+    ForEachBehaviour([paused](Behaviour& b) {
+        if (EngineAccess::Awoken(b)) EngineAccess::CallPause(b, paused);
+    });
+}
+
+void Engine::Quit() {
+    auto& e = E();
+    if (e.quit) return;
+    e.quit = true;
+    JoinBehaviours();
+    ForEachBehaviour([](Behaviour& b) {
+        if (EngineAccess::Awoken(b)) EngineAccess::CallQuit(b);
+    });
+    SceneManager::DestroyAllObjects();
+    ProcessDestroyQueue();
+    CompactBehaviours();
+    Application::SetPlaying(false);
+}
+
+void Engine::Shutdown() {
+    auto& e = E();
+    SceneManager::Reset();
+    ProcessDestroyQueue();
+    Resources::UnloadAll();
+    detail::ClearRoutines();
+    e.behaviours.clear();
+    e.joining.clear();
+    e.destroyQueue.clear();
+    e.started = false;
+    e.quit = false;
+    Application::SetPlaying(false);
+}
+
+void Engine::Reset() {
+    Shutdown();
+    Time::Reset();
+    task::PlayerLoop::Clear();
+    Application::Reset();
+    Screen::Reset();
+}
+
+}  // namespace vorn::engine

@@ -1,0 +1,48 @@
+#pragma once
+// The headless engine: one Step runs one frame, in this order:
+//   1. time: Time::BeginFrame(dt);
+//   2. early update: frame hooks (HTTP poll, asset-system slice), the worker
+//      inbox, task timing EarlyUpdate, asynchronous scene loads;
+//   3. Start of behaviours woken since the last frame;
+//   4. Update of behaviours, frame hooks, task timing Update, frame routines;
+//   5. LateUpdate of behaviours, frame hooks, task timing LateUpdate;
+//   6. end of frame: task timing EndOfFrame, deferred destruction.
+// Behaviours are visited in the order they were created.
+//
+// The application folder may hold app.json: { "version": "1.2.0", "scenes": ["Start", "Game"],
+// "development": false } — the application version, the build list and the development flag.
+
+#include <string>
+
+namespace vorn::engine {
+
+struct EngineOptions {
+    std::string appDir;   // built-in resources, scenes, built-in files
+    std::string dataDir;  // persistent data (created when missing)
+};
+
+class Engine {
+public:
+    // Sets the main thread, the paths and what app.json says. Throws
+    // IOException when the application folder is missing, FormatException
+    // for a broken app.json.
+    static void Start(const EngineOptions& options);
+    static bool IsStarted();
+    static void Step(float unscaledDt);
+    // Steps in real time at Application::TargetFrameRate until quit is
+    // requested or maxFrames (when not negative) frames ran, then quits.
+    // Returns the number of frames run.
+    static int Run(int maxFrames = -1);
+    // OnApplicationPause on every behaviour that woke, guarded.
+    static void Pause(bool paused);
+    // OnApplicationQuit on every behaviour that woke, guarded; then every
+    // object is destroyed. Once.
+    static void Quit();
+    // Destroys everything and forgets scenes, routines, resources (no quit pass).
+    static void Shutdown();
+    // Shutdown, then time, task timings, application and screen values as in a
+    // fresh process (tests).
+    static void Reset();
+};
+
+}  // namespace vorn::engine

@@ -1,0 +1,81 @@
+#pragma once
+// Engine internals shared by the engine's own sources; not for other code.
+
+#include <exception>
+#include <vector>
+
+#include "platform/engine/Behaviour.h"
+#include "platform/engine/Console.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Transform.h"
+
+namespace vorn::engine {
+
+class Scene;
+
+// Runs an engine callback; an exception is logged and swallowed.
+template <class F>
+void Guarded(F&& fn) noexcept {
+    try {
+        fn();
+    } catch (...) {
+        Console::Exception(std::current_exception());
+    }
+}
+
+struct EngineAccess {
+    // Lifecycle of a subtree whose activity in the hierarchy just changed.
+    static void Wake(SceneObject& obj);
+    static void Sleep(SceneObject& obj);
+    // One behaviour on an object that is active in the hierarchy.
+    static void WakeBehaviour(Behaviour& b);
+    static void EnableBehaviour(Behaviour& b);
+    static void DisableBehaviour(Behaviour& b);
+
+    static void CallStart(Behaviour& b) { Guarded([&] { b.Start(); }); }
+    static void CallUpdate(Behaviour& b) { Guarded([&] { b.Update(); }); }
+    static void CallLateUpdate(Behaviour& b) { Guarded([&] { b.LateUpdate(); }); }
+    static void CallPause(Behaviour& b, bool paused) { Guarded([&] { b.OnApplicationPause(paused); }); }
+    static void CallQuit(Behaviour& b) { Guarded([&] { b.OnApplicationQuit(); }); }
+    static void CallDestroy(Behaviour& b) { b.OnDestroy(); }
+    static bool& Started(Behaviour& b) { return b.started_; }
+    static bool Awoken(const Behaviour& b) { return b.awoken_; }
+
+    static void DestroyNow(Object& o) { o.DestroyNow(); }
+    static void MarkDead(Object& o) { o.alive_ = false; }
+    static bool& DestroyPending(Object& o) { return o.destroyPending_; }
+    static void SetName(Object& o, std::string name) { o.name_ = std::move(name); }
+
+    // Dormant objects (templates and objects being built) are in no scene.
+    static Ref<SceneObject> NewDormant(std::string name, bool rectTransform) {
+        return Ref<SceneObject>(new SceneObject(std::move(name), rectTransform, SceneObject::DormantTag{}));
+    }
+    // Places a dormant root in a scene (or under a parent) and wakes it.
+    static void Place(SceneObject& root, Scene* scene, Transform* parent);
+    // The two halves of Place: attach all roots of a scene first, then wake them.
+    static void Attach(SceneObject& root, Scene* scene, Transform* parent);
+    static void Awaken(SceneObject& root);
+    static void SetSceneOfSubtree(SceneObject& obj, Scene* scene);
+    static Scene* SceneOf(const SceneObject& obj) { return obj.scene_; }
+    static const std::vector<Ref<Component>>& Components(const SceneObject& obj) { return obj.components_; }
+    static Transform* TransformOf(const SceneObject& obj) { return obj.transform_; }
+    static const std::vector<Ref<Transform>>& Children(const Transform& t) { return t.children_; }
+    static const Transform* ParentOf(const Transform& t) { return t.parent_; }
+    static void CopyLayout(Transform& to, const Transform& from) { to.CopyLayoutFrom(from); }
+    static std::vector<Ref<SceneObject>>& Roots(Scene& scene);
+};
+
+// The engine's registry (Engine.cpp).
+namespace registry {
+// Behaviours that woke, in order of creation; woken ones join at safe points.
+void AddBehaviour(Behaviour* b);
+void QueueDestroy(Object* o);
+// The scene new root objects join (the active scene).
+Scene* DefaultScene();
+// Every loaded scene, the survivors' scene last.
+std::vector<Ref<Scene>> LoadedScenes();
+// The scene of objects that survive scene changes (made on first use).
+Scene* SurvivorScene();
+}  // namespace registry
+
+}  // namespace vorn::engine

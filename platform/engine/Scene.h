@@ -1,0 +1,37 @@
+#pragma once
+// A scene: a named set of root scene objects, built from a scene file.
+
+#include <string>
+#include <vector>
+
+#include "platform/rt/Ref.h"
+
+namespace vorn::engine {
+
+class SceneObject;
+
+class Scene : public RefCounted {
+public:
+    Scene(std::string name, int buildIndex, std::string path = {});
+    ~Scene() override;
+
+    const std::string& Name() const { return name_; }
+    // Index in the build list, -1 for scenes outside it.
+    int BuildIndex() const { return buildIndex_; }
+    // The scene file, empty for scenes made at run time.
+    const std::string& Path() const { return path_; }
+    bool IsLoaded() const { return loaded_; }
+    int RootCount() const { return static_cast<int>(roots_.size()); }
+    std::vector<Ref<SceneObject>> GetRootSceneObjects() const { return roots_; }
+
+private:
+    friend struct EngineAccess;
+    friend class SceneManager;
+    std::string name_;
+    int buildIndex_;
+    std::string path_;
+    bool loaded_ = true;
+    std::vector<Ref<SceneObject>> roots_;
+};
+
+}  // namespace vorn::engine

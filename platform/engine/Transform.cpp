@@ -1,0 +1,225 @@
+#include "platform/engine/Transform.h"
+
+#include <algorithm>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/engine/EngineInternal.h"
+#include "platform/engine/Scene.h"
+#include "platform/rt/Exception.h"
+
+VORN_TYPE(vorn::engine::Transform);
+VORN_TYPE(vorn::engine::RectTransform);
+
+namespace vorn::engine {
+
+Transform::Transform() = default;
+Transform::~Transform() = default;
+
+glm::vec3 Transform::LocalEulerAngles() const { return glm::degrees(glm::eulerAngles(localRotation_)); }
+void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { localRotation_ = glm::quat(glm::radians(degrees)); }
+
+glm::mat4 Transform::LocalMatrix() const {
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_);
+    m *= glm::mat4_cast(localRotation_);
+    return glm::scale(m, localScale_);
+}
+
+glm::mat4 Transform::LocalToWorldMatrix() const {
+    return parent_ ? parent_->LocalToWorldMatrix() * LocalMatrix() : LocalMatrix();
+}
+glm::mat4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+
+glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
+    return glm::vec3(LocalToWorldMatrix() * glm::vec4(p, 1.0f));
+}
+glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
+    return glm::vec3(WorldToLocalMatrix() * glm::vec4(p, 1.0f));
+}
+
+glm::vec3 Transform::Position() const { return glm::vec3(LocalToWorldMatrix()[3]); }
+void Transform::SetPosition(const glm::vec3& world) {
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+}
+
+glm::quat Transform::Rotation() const { return parent_ ? parent_->Rotation() * localRotation_ : localRotation_; }
+void Transform::SetRotation(const glm::quat& world) {
+    localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->Rotation()) * world : world);
+}
+
+glm::vec3 Transform::LossyScale() const { return parent_ ? parent_->LossyScale() * localScale_ : localScale_; }
+
+Ref<Transform> Transform::Parent() const {
+    ThrowIfDestroyed();
+    return Ref<Transform>(parent_);
+}
+
+Ref<Transform> Transform::Root() const {
+    ThrowIfDestroyed();
+    const Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    return Ref<Transform>(const_cast<Transform*>(t));
+}
+
+bool Transform::IsChildOf(const Transform* ancestor) const {
+    for (const Transform* t = this; t; t = t->parent_)
+        if (t == ancestor) return true;
+    return false;
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    ThrowIfDestroyed();
+    if (parent == parent_) return;
+    if (parent) {
+        parent->ThrowIfDestroyed();
+        if (parent->IsChildOf(this))
+            throw InvalidOperationException("A transform cannot become a child of itself or of its descendant.");
+    }
+    Ref<Transform> self(this);
+    SceneObject* obj = OwnerObject();
+    Ref<SceneObject> holdObj(obj);
+    glm::vec3 wpos = Position(), wscale = LossyScale();
+    glm::quat wrot = Rotation();
+    bool wasActive = obj->ActiveInHierarchy();
+
+    if (parent_) {
+        auto& list = parent_->children_;
+        list.erase(std::remove(list.begin(), list.end(), self), list.end());
+    } else if (Scene* s = EngineAccess::SceneOf(*obj)) {
+        auto& roots = EngineAccess::Roots(*s);
+        roots.erase(std::remove(roots.begin(), roots.end(), holdObj), roots.end());
+    }
+    parent_ = parent;
+    if (parent) {
+        parent->children_.push_back(self);
+        EngineAccess::SetSceneOfSubtree(*obj, EngineAccess::SceneOf(*parent->OwnerObject()));
+    } else if (Scene* s = EngineAccess::SceneOf(*obj)) {
+        EngineAccess::Roots(*s).push_back(holdObj);
+    }
+    if (worldPositionStays) {
+        SetPosition(wpos);
+        SetRotation(wrot);
+        glm::vec3 ps = parent ? parent->LossyScale() : glm::vec3(1.0f);
+        for (int i = 0; i < 3; ++i) localScale_[i] = ps[i] != 0.0f ? wscale[i] / ps[i] : wscale[i];
+    }
+    bool nowActive = obj->ActiveInHierarchy();
+    if (wasActive != nowActive) {
+        if (nowActive)
+            EngineAccess::Wake(*obj);
+        else
+            EngineAccess::Sleep(*obj);
+    }
+}
+
+Ref<Transform> Transform::GetChild(int index) const {
+    ThrowIfDestroyed();
+    if (index < 0 || index >= ChildCount()) throw ArgumentOutOfRangeException("index");
+    return children_[static_cast<size_t>(index)];
+}
+
+namespace {
+template <class T>
+int IndexIn(const std::vector<Ref<T>>& list, const T* item) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].Get() == item) return static_cast<int>(i);
+    return -1;
+}
+template <class T>
+void MoveTo(std::vector<Ref<T>>& list, const T* item, int index) {
+    int from = IndexIn(list, item);
+    if (from < 0) return;
+    Ref<T> hold = list[static_cast<size_t>(from)];
+    list.erase(list.begin() + from);
+    index = std::clamp(index, 0, static_cast<int>(list.size()));
+    list.insert(list.begin() + index, hold);
+}
+}  // namespace
+
+int Transform::GetSiblingIndex() const {
+    ThrowIfDestroyed();
+    if (parent_) return IndexIn(parent_->children_, this);
+    Scene* s = EngineAccess::SceneOf(*OwnerObject());
+    return s ? IndexIn<SceneObject>(EngineAccess::Roots(*s), OwnerObject()) : 0;
+}
+
+void Transform::SetSiblingIndex(int index) {
+    ThrowIfDestroyed();
+    if (parent_) {
+        MoveTo(parent_->children_, this, index);
+    } else if (Scene* s = EngineAccess::SceneOf(*OwnerObject())) {
+        MoveTo<SceneObject>(EngineAccess::Roots(*s), OwnerObject(), index);
+    }
+}
+
+Ref<Transform> Transform::Find(std::string_view path) const {
+    ThrowIfDestroyed();
+    const Transform* t = this;
+    while (!path.empty()) {
+        auto slash = path.find('/');
+        std::string_view name = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+        const Transform* next = nullptr;
+        for (auto& c : t->children_)
+            if (c->Name() == name) {
+                next = c.Get();
+                break;
+            }
+        if (!next) return {};
+        t = next;
+    }
+    return t == this ? Ref<Transform>() : Ref<Transform>(const_cast<Transform*>(t));
+}
+
+void Transform::DestroyNow() {
+    if (OwnerObject() && OwnerObject()->IsAlive()) {
+        EngineAccess::DestroyPending(*this) = false;
+        Console::Error("Destroying the transform of '" + Name() +
+                       "' is not allowed; destroy the scene object instead.");
+        return;
+    }
+    Component::DestroyNow();
+}
+
+void Transform::CopyLayoutFrom(const Transform& o) {
+    localPosition_ = o.localPosition_;
+    localRotation_ = o.localRotation_;
+    localScale_ = o.localScale_;
+}
+
+RectTransform::RectTransform() = default;
+
+void RectTransform::CopyLayoutFrom(const Transform& o) {
+    Transform::CopyLayoutFrom(o);
+    if (auto* r = dynamic_cast<const RectTransform*>(&o)) {
+        anchorMin_ = r->anchorMin_;
+        anchorMax_ = r->anchorMax_;
+        pivot_ = r->pivot_;
+        sizeDelta_ = r->sizeDelta_;
+    }
+}
+
+Rect RectTransform::ParentRect() const {
+    auto parent = dynamic_cast<const RectTransform*>(EngineAccess::ParentOf(*this));
+    return parent ? parent->GetRect() : Rect{};
+}
+
+Rect RectTransform::GetRect() const {
+    Rect pr = ParentRect();
+    glm::vec2 size = glm::vec2(pr.width, pr.height) * (anchorMax_ - anchorMin_) + sizeDelta_;
+    return Rect{-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+}
+
+glm::vec2 RectTransform::AnchorReference() const {
+    Rect pr = ParentRect();
+    glm::vec2 anchor = anchorMin_ + (anchorMax_ - anchorMin_) * pivot_;
+    return glm::vec2(pr.x, pr.y) + glm::vec2(pr.width, pr.height) * anchor;
+}
+
+glm::vec2 RectTransform::AnchoredPosition() const { return glm::vec2(LocalPosition()) - AnchorReference(); }
+
+void RectTransform::SetAnchoredPosition(const glm::vec2& v) {
+    glm::vec2 p = AnchorReference() + v;
+    SetLocalPosition(glm::vec3(p, LocalPosition().z));
+}
+
+}  // namespace vorn::engine

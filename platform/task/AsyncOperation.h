@@ -1,0 +1,123 @@
+#pragma once
+// Platform operations that finish later (scene loads, asset loads, HTTP
+// requests) derive from AsyncOperation. `co_await op` on a Ref to one resumes
+// when it completes (at once when it already has) and yields the Ref back.
+
+#include <concepts>
+#include <coroutine>
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+#include "platform/rt/Event.h"
+#include "platform/rt/Exception.h"
+#include "platform/rt/Ref.h"
+#include "platform/task/Cancellation.h"
+#include "platform/task/Delay.h"
+#include "platform/task/Task.h"
+
+namespace vorn::task {
+
+class AsyncOperation : public vorn::RefCounted {
+public:
+    bool IsDone() const noexcept { return isDone_; }
+    // 0..1; 1 once done.
+    float Progress() const noexcept { return progress_; }
+    // Raised once, on completion; handlers added afterwards never run.
+    vorn::Event<AsyncOperation&>& Completed() noexcept { return completed_; }
+
+protected:
+    void SetProgress(float p) noexcept { progress_ = p < 0 ? 0 : (p > 1 ? 1 : p); }
+    // Marks the operation done and raises Completed (once; later calls do nothing).
+    void Complete() {
+        if (isDone_) return;
+        Ref<AsyncOperation> self(this);
+        isDone_ = true;
+        progress_ = 1;
+        auto handlers = std::move(completed_);
+        completed_.Clear();
+        handlers.Raise(*this);
+    }
+
+private:
+    bool isDone_ = false;
+    float progress_ = 0;
+    vorn::Event<AsyncOperation&> completed_;
+};
+
+namespace detail {
+
+template <class T>
+class OperationAwaiter {
+public:
+    OperationAwaiter(Ref<T> op, CancellationToken token) noexcept : op_(std::move(op)), token_(std::move(token)) {}
+
+    bool await_ready() const noexcept { return !op_ || op_->IsDone() || token_.IsCancellationRequested(); }
+    void await_suspend(std::coroutine_handle<> h) {
+        handle_ = h;
+        AsyncOperation& op = *op_;
+        handler_ = op.Completed().Add([this](AsyncOperation&) {
+            handler_ = 0;
+            registration_.Dispose();
+            handle_.resume();
+        });
+        if (token_.CanBeCanceled())
+            registration_ = token_.Register([this] {
+                static_cast<AsyncOperation&>(*op_).Completed().Remove(handler_);
+                handler_ = 0;
+                canceled_ = true;
+                handle_.resume();
+            });
+    }
+    Ref<T> await_resume() {
+        registration_.Dispose();
+        if (!op_) throw NullReferenceException("The awaited operation is null.");
+        if (canceled_ || (!op_->IsDone() && token_.IsCancellationRequested())) ThrowCanceled();
+        return std::move(op_);
+    }
+
+private:
+    Ref<T> op_;
+    CancellationToken token_;
+    CancellationTokenRegistration registration_;
+    std::coroutine_handle<> handle_;
+    vorn::Event<AsyncOperation&>::Token handler_ = 0;
+    bool canceled_ = false;
+};
+
+}  // namespace detail
+
+template <std::derived_from<AsyncOperation> T>
+detail::OperationAwaiter<T> operator co_await(Ref<T> op) noexcept {
+    return detail::OperationAwaiter<T>(std::move(op), {});
+}
+
+// Awaits `op`, giving up with OperationCanceledException when `token` is
+// canceled first (the operation itself carries on).
+template <std::derived_from<AsyncOperation> T>
+detail::OperationAwaiter<T> WithCancellation(Ref<T> op, CancellationToken token) noexcept {
+    return detail::OperationAwaiter<T>(std::move(op), std::move(token));
+}
+
+// A task for `op`. With a progress callback, progress is reported at every
+// Update while the operation runs, and 1 once it is done.
+template <std::derived_from<AsyncOperation> T>
+Task<Ref<T>> ToTask(Ref<T> op, std::function<void(float)> progress = nullptr, CancellationToken token = {}) {
+    if (!op) throw NullReferenceException("The awaited operation is null.");
+    if (progress) {
+        while (!op->IsDone()) {
+            progress(op->Progress());
+            co_await Yield(Timing::Update, token);
+        }
+        progress(1.0f);
+        co_return op;
+    }
+    co_return co_await WithCancellation(std::move(op), std::move(token));
+}
+
+template <std::derived_from<AsyncOperation> T>
+Task<Ref<T>> ToTask(Ref<T> op, CancellationToken token) {
+    return ToTask(std::move(op), nullptr, std::move(token));
+}
+
+}  // namespace vorn::task

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <set>
+
+#include "platform/assets/PackageLayout.h"
+#include "platform/rt/Exception.h"
+#include "tests/assets/AssetTestSupport.h"
+
+namespace vorn::assets {
+namespace {
+
+using testing::TempDir;
+
+std::string HashOf(std::size_t i) { return Sha256Hex(AsBytes(std::to_string(i))); }
+
+Manifest ManyBundles(std::size_t count) {
+    Manifest m;
+    m.package = "DefaultPackage";
+    m.version = "1";
+    m.bundles.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string name = "b" + std::to_string(i);
+        const std::string hash = HashOf(i);
+        m.bundles.push_back({name, BundleFileName(name, hash), i % 7, hash, ScrambleMode::None, {}});
+    }
+    m.Reindex();
+    return m;
+}
+
+void MakeFile(const std::filesystem::path& path, std::size_t size) {
+    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+    ::close(fd);
+}
+
+TEST(CacheCheck, FindsMissingAndResizedBundlesAmongTwentyThousand) {
+    TempDir dir;
+    const CacheLayout cache = CacheLayout::For(dir.Path());
+    cache.CreateDirectories();
+    const Manifest manifest = ManyBundles(20000);
+    const std::set<std::size_t> absent = {0, 4711, 19999}, resized = {3, 12000};
+    for (std::size_t i = 0; i < manifest.bundles.size(); ++i) {
+        if (absent.contains(i)) continue;
+        MakeFile(cache.BundlePath(manifest.bundles[i]), manifest.bundles[i].size + (resized.contains(i) ? 1 : 0));
+    }
+    MakeFile(cache.BundlesDir() / (Sha256Hex(AsBytes("old")) + ".bundle"), 3);
+
+    const auto missing = FindMissingBundles(manifest, cache.BundlesDir());
+    std::vector<std::string> names;
+    for (const BundleInfo* b : missing) names.push_back(b->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"b0", "b3", "b4711", "b12000", "b19999"}));
+
+    const auto unused = FindUnusedCacheFiles(manifest, cache.BundlesDir());
+    ASSERT_EQ(unused.size(), 1u);
+    EXPECT_EQ(unused[0].filename(), Sha256Hex(AsBytes("old")) + ".bundle");
+}
+
+TEST(CacheCheck, MissingCacheFolderMeansEverythingIsMissing) {
+    TempDir dir;
+    EXPECT_EQ(FindMissingBundles(ManyBundles(3), dir / "nothing").size(), 3u);
+    EXPECT_TRUE(FindUnusedCacheFiles(ManyBundles(3), dir / "nothing").empty());
+}
+
+TEST(PackageLayout, PathsFollowTheLayout) {
+    const CacheLayout cache = CacheLayout::For("/data");
+    const BundleInfo bundle{"codes", BundleFileName("codes", HashOf(1)), 1, HashOf(1), ScrambleMode::None, {}};
+    EXPECT_EQ(cache.root, "/data/Sandbox/DefaultPackage");
+    EXPECT_EQ(cache.BundlePath(bundle), "/data/Sandbox/DefaultPackage/Bundles/" + HashOf(1) + ".bundle");
+    EXPECT_EQ(cache.TempPath(bundle), "/data/Sandbox/DefaultPackage/Temp/" + HashOf(1) + ".part");
+    EXPECT_EQ(cache.ManifestFile(ManifestFileName("DefaultPackage", "1.0")),
+              "/data/Sandbox/DefaultPackage/Manifest/DefaultPackage_1.0.manifest");
+    const BuiltinLayout builtin = BuiltinLayout::For("/app");
+    EXPECT_EQ(builtin.File("codes_12345678.bundle"), "/app/BuiltinFiles/DefaultPackage/codes_12345678.bundle");
+    EXPECT_EQ(builtin.PublicKey(), "/app/BuiltinFiles/DefaultPackage/ContentSigning.pub");
+    EXPECT_EQ(HashFileName("DefaultPackage", "2"), "DefaultPackage_2.hash");
+    EXPECT_EQ(SignatureFileName("DefaultPackage", "2"), "DefaultPackage_2.sig");
+    EXPECT_EQ(VersionFileName("DefaultPackage"), "DefaultPackage.version");
+
+    EXPECT_THROW(ManifestFileName("DefaultPackage", "../../x"), ArgumentException);
+    EXPECT_THROW(cache.ManifestFile("../x"), ArgumentException);
+    EXPECT_THROW(builtin.File("/etc/passwd"), ArgumentException);
+    EXPECT_THROW(CacheLayout::For("/data", "a/b"), ArgumentException);
+    EXPECT_EQ(ParseVersionText("1.2.0\r\n"), "1.2.0");
+    EXPECT_THROW(ParseVersionText("../1\n"), FormatException);
+    EXPECT_THROW(ParseVersionText("\n"), FormatException);
+}
+
+}  // namespace
+}  // namespace vorn::assets

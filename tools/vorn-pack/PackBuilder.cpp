@@ -1,0 +1,400 @@
+#include "tools/vorn-pack/PackBuilder.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <unordered_map>
+
+#include <pugixml.hpp>
+
+#include "platform/assets/BoundedJson.h"
+#include "platform/assets/BundleFile.h"
+#include "platform/assets/Hashing.h"
+#include "platform/assets/PackageLayout.h"
+#include "platform/assets/SafeName.h"
+#include "platform/rt/Exception.h"
+
+namespace vorn::pack {
+namespace fs = std::filesystem;
+using namespace vorn::assets;
+
+namespace {
+
+constexpr std::string_view RulesFile = "package.json";
+constexpr std::string_view AtlasSuffix = ".atlas.json";
+constexpr std::uint64_t MaxContentFileBytes = 1ull << 30;
+
+struct BundleRule {
+    std::string name;
+    std::vector<std::string> include;
+    ScrambleMode scramble = ScrambleMode::None;
+    bool builtin = false;
+    std::vector<std::string> dependencies;
+    std::vector<std::pair<std::string, fs::path>> files;  // (path inside content, file on disk)
+};
+
+struct Rules {
+    std::string package = std::string(DefaultPackageName);
+    std::string locationPrefix = "Assets/Bundles";
+    std::unordered_map<std::string, AssetKind> kinds;
+    std::vector<std::string> exclude;
+    std::vector<BundleRule> bundles;
+};
+
+std::unordered_map<std::string, AssetKind> DefaultKinds() {
+    return {{".txt", AssetKind::Text},       {".json", AssetKind::Text},     {".xml", AssetKind::Text},
+            {".csv", AssetKind::Text},       {".bytes", AssetKind::Bytes},   {".bin", AssetKind::Bytes},
+            {".dll", AssetKind::Bytes},      {".png", AssetKind::Texture},   {".wav", AssetKind::AudioClip},
+            {".asset", AssetKind::Settings}, {".skel", AssetKind::Skeleton}, {".uipkg", AssetKind::UIPackage}};
+}
+
+std::vector<std::string> StringList(const nlohmann::json& object, std::string_view key, const std::string& where) {
+    std::vector<std::string> list;
+    auto it = object.find(key);
+    if (it == object.end()) return list;
+    if (!it->is_array()) throw FormatException("package.json: " + where + std::string(key) + " is not an array");
+    for (const auto& item : *it) {
+        if (!item.is_string())
+            throw FormatException("package.json: " + where + std::string(key) + " holds a non-string");
+        list.push_back(item.get<std::string>());
+    }
+    return list;
+}
+
+Rules LoadRules(const fs::path& contentDir) {
+    const std::string text = ReadFileText(contentDir / RulesFile, 1 << 20);
+    const nlohmann::json json = ParseBoundedJson(text, "package.json", 1 << 20, 8);
+    if (!json.is_object()) throw FormatException("package.json: not an object");
+    Rules rules;
+    rules.kinds = DefaultKinds();
+    if (json.contains("package")) rules.package = RequireString(json, "package", "package.json", "", MaxSegmentLength);
+    CheckSafeName("package name", rules.package, SafeNameKind::Segment);
+    if (json.contains("locationPrefix"))
+        rules.locationPrefix = RequireString(json, "locationPrefix", "package.json", "", MaxPathLength);
+    if (!rules.locationPrefix.empty()) CheckSafeName("location prefix", rules.locationPrefix);
+    if (auto it = json.find("kinds"); it != json.end()) {
+        if (!it->is_object()) throw FormatException("package.json: kinds is not an object");
+        for (const auto& [extension, kind] : it->items()) {
+            auto parsed = kind.is_string() ? ParseAssetKind(kind.get<std::string>()) : std::nullopt;
+            if (!parsed || !extension.starts_with("."))
+                throw FormatException("package.json: kinds." + extension + " is not \".ext\": known kind");
+            rules.kinds[extension] = *parsed;
+        }
+    }
+    rules.exclude = StringList(json, "exclude", "");
+    const nlohmann::json& bundles = RequireMember(json, "bundles", "package.json", "");
+    if (!bundles.is_array() || bundles.empty()) throw FormatException("package.json: bundles is not a non-empty array");
+    for (std::size_t i = 0; i < bundles.size(); ++i) {
+        const std::string where = "bundles[" + std::to_string(i) + "]";
+        BundleRule rule;
+        rule.name = RequireString(bundles[i], "name", "package.json", where, MaxPathLength);
+        CheckSafeName("bundle name", rule.name);
+        rule.include = StringList(bundles[i], "include", where + ".");
+        if (rule.include.empty()) throw FormatException("package.json: " + where + ".include is missing or empty");
+        if (bundles[i].contains("scramble")) {
+            const std::string mode = RequireString(bundles[i], "scramble", "package.json", where, 16);
+            auto parsed = ParseScrambleMode(mode);
+            if (!parsed) throw FormatException("package.json: " + where + ".scramble \"" + mode + "\" is unknown");
+            rule.scramble = *parsed;
+        }
+        if (auto it = bundles[i].find("builtin"); it != bundles[i].end()) {
+            if (!it->is_boolean()) throw FormatException("package.json: " + where + ".builtin is not a boolean");
+            rule.builtin = it->get<bool>();
+        }
+        rule.dependencies = StringList(bundles[i], "dependencies", where + ".");
+        for (const BundleRule& other : rules.bundles)
+            if (other.name == rule.name)
+                throw FormatException("package.json: bundle \"" + rule.name + "\" defined twice");
+        rules.bundles.push_back(std::move(rule));
+    }
+    return rules;
+}
+
+std::string Extension(std::string_view fileName) {
+    const auto dot = fileName.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return {};
+    std::string ext(fileName.substr(dot));
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+std::string Stem(std::string_view fileName) {
+    const auto dot = fileName.rfind('.');
+    return std::string(dot == std::string_view::npos || dot == 0 ? fileName : fileName.substr(0, dot));
+}
+
+std::string FileNameOf(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::vector<SpriteRect> LoadSprites(const fs::path& file) {
+    const nlohmann::json json = ParseBoundedJson(ReadFileText(file, 16 << 20), file.string(), 16 << 20, 6);
+    const nlohmann::json& sprites = RequireMember(json, "sprites", file.string(), "");
+    if (!sprites.is_array()) throw FormatException(file.string() + ": sprites is not an array");
+    std::vector<SpriteRect> rects;
+    for (std::size_t i = 0; i < sprites.size(); ++i) {
+        const std::string where = "sprites[" + std::to_string(i) + "]";
+        SpriteRect rect;
+        rect.name = RequireString(sprites[i], "name", file.string(), where, MaxSegmentLength);
+        rect.x = static_cast<std::uint32_t>(RequireUnsigned(sprites[i], "x", file.string(), where, UINT32_MAX));
+        rect.y = static_cast<std::uint32_t>(RequireUnsigned(sprites[i], "y", file.string(), where, UINT32_MAX));
+        rect.width = static_cast<std::uint32_t>(RequireUnsigned(sprites[i], "width", file.string(), where, UINT32_MAX));
+        rect.height =
+            static_cast<std::uint32_t>(RequireUnsigned(sprites[i], "height", file.string(), where, UINT32_MAX));
+        rects.push_back(std::move(rect));
+    }
+    return rects;
+}
+
+// One content file → its bundle entry and payload.
+std::pair<BundleEntry, Bytes> MakeEntry(const Rules& rules, const std::string& relative, const fs::path& file) {
+    const std::string fileName = FileNameOf(relative);
+    const std::string extension = Extension(fileName);
+    auto kind = rules.kinds.find(extension);
+    if (kind == rules.kinds.end())
+        throw FormatException(relative + ": no asset kind for extension \"" + extension + "\"");
+    BundleEntry entry;
+    entry.kind = kind->second;
+    entry.name = Stem(fileName);
+    entry.location = rules.locationPrefix.empty() ? relative : rules.locationPrefix + "/" + relative;
+    Bytes payload = ReadFileBytes(file, MaxContentFileBytes);
+    try {
+        if (entry.kind == AssetKind::Texture) {
+            fs::path sidecar = file.parent_path() / (Stem(file.filename().string()) + std::string(AtlasSuffix));
+            if (fs::exists(sidecar)) {
+                entry.kind = AssetKind::SpriteAtlas;
+                entry.sprites = LoadSprites(sidecar);
+            }
+        }
+        if (entry.kind == AssetKind::Settings) {
+            const std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());
+            const nlohmann::json json = ParseBoundedJson(text, "settings asset", MaxContentFileBytes, 64);
+            entry.settingsType = RequireString(json, "type", "settings asset", "", 512);
+            const nlohmann::json& fields = RequireMember(json, "fields", "settings asset", "");
+            if (!fields.is_object()) throw FormatException("settings asset: fields is not an object");
+            const std::string dumped = fields.dump();
+            payload.assign(dumped.begin(), dumped.end());
+        }
+        if (entry.kind == AssetKind::UIPackage) {
+            pugi::xml_document document;
+            const pugi::xml_parse_result parsed = document.load_buffer(payload.data(), payload.size());
+            if (!parsed) throw FormatException(std::string("bad XML: ") + parsed.description());
+            if (std::string_view(document.document_element().name()) != "package")
+                throw FormatException("the root element is not <package>");
+        }
+        CheckAssetPayload(entry.kind, payload, entry.sprites);
+    } catch (const Exception& e) {
+        throw FormatException(relative + ": " + e.Message());
+    }
+    return {std::move(entry), std::move(payload)};
+}
+
+void Say(const Progress& progress, const std::string& line) {
+    if (progress) progress(line);
+}
+
+void WriteText(const fs::path& file, std::string_view text) { WriteFileAtomic(file, text); }
+
+struct BuiltBundle {
+    BundleInfo info;
+    Bytes stored;
+    bool builtin = false;
+};
+
+void WritePackageFiles(const fs::path& dir, const std::string& package, const std::string& version,
+                       const std::string& manifestText, const std::string& signatureHex) {
+    fs::create_directories(dir);
+    WriteText(dir / ManifestFileName(package, version), manifestText);
+    WriteText(dir / HashFileName(package, version), Sha256Hex(AsBytes(manifestText)) + "\n");
+    WriteText(dir / SignatureFileName(package, version), signatureHex + "\n");
+    // The version file last: a reader that sees the new version finds its manifest.
+    WriteText(dir / VersionFileName(package), version + "\n");
+}
+
+void WriteBundleFile(const fs::path& dir, const BuiltBundle& bundle) {
+    const fs::path path = dir / bundle.info.file;
+    fs::create_directories(path.parent_path());
+    std::error_code error;
+    if (fs::file_size(path, error) == bundle.info.size && !error && Sha256FileHex(path) == bundle.info.sha256) return;
+    WriteFileAtomic(path, bundle.stored);
+}
+
+}  // namespace
+
+BuildResult BuildPackage(const BuildOptions& options) {
+    CheckSafeName("version", options.version, SafeNameKind::Segment);
+    if (options.version.size() > MaxVersionLength) throw ArgumentException("version is too long");
+    Rules rules = LoadRules(options.contentDir);
+
+    // Gather the content files in path order.
+    std::map<std::string, fs::path> files;
+    for (auto it = fs::recursive_directory_iterator(options.contentDir); it != fs::recursive_directory_iterator();
+         ++it) {
+        if (!it->is_regular_file()) continue;
+        const std::string relative = fs::relative(it->path(), options.contentDir).generic_string();
+        if (relative == RulesFile || relative.ends_with(AtlasSuffix)) continue;
+        files.emplace(relative, it->path());
+    }
+    for (const auto& [relative, file] : options.extraFiles) {
+        CheckSafeName("extra file path", relative);
+        files[relative] = file;
+    }
+    for (const auto& [relative, file] : files) {
+        CheckSafeName("content file path", relative);
+        if (std::any_of(rules.exclude.begin(), rules.exclude.end(),
+                        [&](const std::string& glob) { return GlobMatch(glob, relative); }))
+            continue;
+        auto rule = std::find_if(rules.bundles.begin(), rules.bundles.end(), [&](const BundleRule& r) {
+            return std::any_of(r.include.begin(), r.include.end(),
+                               [&](const std::string& glob) { return GlobMatch(glob, relative); });
+        });
+        if (rule == rules.bundles.end()) throw FormatException(relative + ": matches no bundle of package.json");
+        rule->files.emplace_back(relative, file);
+    }
+
+    std::vector<BuiltBundle> built;
+    Manifest manifest;
+    manifest.package = rules.package;
+    manifest.version = options.version;
+    const std::size_t total = rules.bundles.size();
+    for (std::size_t i = 0; i < total; ++i) {
+        const BundleRule& rule = rules.bundles[i];
+        if (rule.files.empty()) throw FormatException("bundle \"" + rule.name + "\" has no files");
+        BundleWriter writer(rule.name);
+        for (const auto& [relative, file] : rule.files) {
+            auto [entry, payload] = MakeEntry(rules, relative, file);
+            manifest.assets.push_back({entry.location, entry.name, entry.kind, rule.name});
+            writer.Add(std::move(entry), payload);
+        }
+        BuiltBundle bundle;
+        bundle.stored = EncodeStoredBundle(writer.Finish(), rule.scramble, options.keys);
+        bundle.builtin = rule.builtin;
+        bundle.info.name = rule.name;
+        bundle.info.sha256 = Sha256Hex(bundle.stored);
+        bundle.info.file = BundleFileName(rule.name, bundle.info.sha256);
+        bundle.info.size = bundle.stored.size();
+        bundle.info.scramble = rule.scramble;
+        bundle.info.dependencies = rule.dependencies;
+        manifest.bundles.push_back(bundle.info);
+        Say(options.progress, "[" + std::to_string(i + 1) + "/" + std::to_string(total) + "] bundle " + rule.name +
+                                  ": " + std::to_string(writer.Count()) + " assets, " +
+                                  std::to_string(bundle.info.size) + " bytes, " + bundle.info.file);
+        built.push_back(std::move(bundle));
+    }
+    manifest.Reindex();
+
+    BuildResult result;
+    result.manifestText = manifest.ToJson();  // validates the whole manifest
+    const std::string signature = ToHex(Ed25519Sign(options.privateKey, AsBytes(result.manifestText)));
+
+    if (!options.deliveryDir.empty()) {
+        for (const BuiltBundle& bundle : built) WriteBundleFile(options.deliveryDir, bundle);
+        WritePackageFiles(options.deliveryDir, manifest.package, manifest.version, result.manifestText, signature);
+        Say(options.progress, "delivery: " + options.deliveryDir.string());
+    }
+    for (const BuiltBundle& bundle : built)
+        if (bundle.builtin) result.builtinFiles.push_back(bundle.info.file);
+    if (!options.builtinAppDir.empty()) {
+        const BuiltinLayout layout = BuiltinLayout::For(options.builtinAppDir, manifest.package);
+        fs::create_directories(layout.root);
+        for (const BuiltBundle& bundle : built)
+            if (bundle.builtin) WriteBundleFile(layout.root, bundle);
+        WriteText(layout.FileList(), BuiltinFileListJson(manifest.package, result.builtinFiles));
+        WriteText(layout.PublicKey(), PublicKeyToPem(Ed25519PublicFromPrivate(options.privateKey)));
+        WritePackageFiles(layout.root, manifest.package, manifest.version, result.manifestText, signature);
+        Say(options.progress, "built-in: " + layout.root.string());
+    }
+    result.manifest = std::move(manifest);
+    result.manifest.Reindex();
+    return result;
+}
+
+void GenerateKeyFiles(const fs::path& dir, bool force) {
+    fs::create_directories(dir);
+    const fs::path privateFile = dir / "content_signing.key";
+    const fs::path publicFile = dir / std::string(BuiltinLayout::PublicKeyName);
+    if (!force && fs::exists(privateFile)) throw IOException(privateFile.string() + " exists (use --force to replace)");
+    const Ed25519KeyPair pair = GenerateEd25519KeyPair();
+    const std::string privatePem = PrivateKeyToPem(pair.privateKey);
+    fs::path temp = privateFile;
+    temp += ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) throw IOException("cannot create " + temp.string());
+    }
+    ::chmod(temp.c_str(), 0600);  // before the secret is written
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << privatePem;
+        if (!out) throw IOException("cannot write " + temp.string());
+    }
+    fs::rename(temp, privateFile);
+    WriteFileAtomic(publicFile, PublicKeyToPem(pair.publicKey));
+}
+
+std::vector<std::string> VerifyPackage(const VerifyOptions& options) {
+    const fs::path keyFile =
+        options.publicKeyFile.empty() ? options.dir / std::string(BuiltinLayout::PublicKeyName) : options.publicKeyFile;
+    const auto publicKey = LoadPublicKeyFile(keyFile);
+    const PackageFiles files = LoadVerifiedPackageFiles(options.dir, options.package, publicKey);
+    const Manifest& manifest = files.manifest;
+    Say(options.progress, "manifest " + manifest.package + " " + manifest.version + ": signature and hash good, " +
+                              std::to_string(manifest.bundles.size()) + " bundles, " +
+                              std::to_string(manifest.assets.size()) + " assets");
+
+    std::vector<const BundleInfo*> toCheck;
+    const fs::path listFile = options.dir / std::string(BuiltinLayout::FileListName);
+    std::vector<std::string> problems;
+    if (fs::exists(listFile)) {
+        for (const std::string& name : ParseBuiltinFileList(ReadFileText(listFile, MaxManifestBytes))) {
+            auto it = std::find_if(manifest.bundles.begin(), manifest.bundles.end(),
+                                   [&](const BundleInfo& b) { return b.file == name; });
+            if (it == manifest.bundles.end())
+                problems.push_back("built-in file " + name + " is not a bundle of the manifest");
+            else
+                toCheck.push_back(&*it);
+        }
+    } else {
+        for (const BundleInfo& bundle : manifest.bundles) toCheck.push_back(&bundle);
+    }
+
+    for (std::size_t i = 0; i < toCheck.size(); ++i) {
+        const BundleInfo& bundle = *toCheck[i];
+        const fs::path path = options.dir / bundle.file;
+        const std::size_t before = problems.size();
+        std::error_code error;
+        const auto size = fs::file_size(path, error);
+        if (error) {
+            problems.push_back(bundle.file + ": missing");
+        } else if (size != bundle.size) {
+            problems.push_back(bundle.file + ": " + std::to_string(size) + " bytes, manifest says " +
+                               std::to_string(bundle.size));
+        } else if (Sha256FileHex(path) != bundle.sha256) {
+            problems.push_back(bundle.file + ": SHA-256 differs from the manifest");
+        } else {
+            try {
+                const BundleReader reader = BundleReader::FromFile(path, bundle.scramble, options.keys);
+                if (reader.BundleName() != bundle.name)
+                    problems.push_back(bundle.file + ": table names bundle \"" + reader.BundleName() + "\"");
+                for (const AssetInfo* asset : manifest.AssetsOfBundle(bundle.name)) {
+                    const BundleEntry* entry = reader.FindByLocation(asset->location);
+                    if (!entry || entry->kind != asset->type || entry->name != asset->name)
+                        problems.push_back(bundle.file + ": asset " + asset->location + " missing or different");
+                }
+                if (reader.Entries().size() != manifest.AssetsOfBundle(bundle.name).size())
+                    problems.push_back(bundle.file + ": holds assets the manifest does not list");
+            } catch (const Exception& e) {
+                problems.push_back(bundle.file + ": " + e.Message());
+            }
+        }
+        Say(options.progress, "[" + std::to_string(i + 1) + "/" + std::to_string(toCheck.size()) + "] " + bundle.file +
+                                  (problems.size() == before ? ": ok" : ": BAD"));
+    }
+    return problems;
+}
+
+}  // namespace vorn::pack

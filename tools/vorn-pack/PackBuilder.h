@@ -1,0 +1,79 @@
+#pragma once
+// The content build behind vorn-pack, usable from tests.
+//
+// Bundling rules, <content>/package.json:
+//   {
+//     "package": "DefaultPackage",            optional, default "DefaultPackage"
+//     "locationPrefix": "Assets/Bundles",     optional; location = prefix + "/" + path inside the content folder
+//     "kinds": {".dat": "bytes"},             optional; adds to / overrides the extension table below
+//     "exclude": ["**/*.md"],                 optional globs of files to leave out
+//     "bundles": [
+//       {"name": "codes", "include": ["Codes/**"], "scramble": "stream",
+//        "builtin": false, "dependencies": []}, ...
+//     ]
+//   }
+// Each file goes to the first bundle with a matching include glob ('*' and '?' stay within a path segment,
+// '**' spans segments); a file that matches none, or has an extension of no kind, fails the build.
+// Extensions: .txt .json .xml .csv → text, .bytes .bin .dll → bytes, .png → texture (atlas when a
+// "<stem>.atlas.json" with {"sprites":[{"name","x","y","width","height"}]} sits next to it; that file is
+// consumed), .wav → audio, .asset → settings ({"type": "<full type name>", "fields": {...}}; the fields
+// become the payload), .skel → skeleton (JSON), .uipkg → uipackage (XML with a <package> root).
+// Asset name = file name without its last extension. Files are taken in path order, so the same content
+// gives byte-identical bundles and an unchanged bundle keeps its hash from version to version.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/assets/Manifest.h"
+#include "platform/assets/PackageLayout.h"
+#include "platform/assets/Scramble.h"
+
+namespace vorn::pack {
+
+using Progress = std::function<void(const std::string&)>;
+
+struct BuildOptions {
+    std::filesystem::path contentDir;
+    std::string version;
+    std::array<std::uint8_t, 32> privateKey{};
+    std::filesystem::path builtinAppDir;  // writes <dir>/BuiltinFiles/<package>/; empty: none
+    std::filesystem::path deliveryDir;    // flat folder of package files and all bundles; empty: none
+    assets::ContentKeys keys;
+    // Files added as if they were at the given path inside the content folder (e.g. a built code module).
+    std::map<std::string, std::filesystem::path> extraFiles;
+    Progress progress;
+};
+
+struct BuildResult {
+    assets::Manifest manifest;
+    std::string manifestText;
+    std::vector<std::string> builtinFiles;  // bundle file names written to the built-in folder
+};
+
+// Throws vorn::Exception kinds with a message naming the file or rule at fault.
+BuildResult BuildPackage(const BuildOptions& options);
+
+// Writes <dir>/content_signing.key (PEM, mode 0600) and <dir>/ContentSigning.pub (PEM). Refuses to replace
+// an existing key unless `force`.
+void GenerateKeyFiles(const std::filesystem::path& dir, bool force);
+
+struct VerifyOptions {
+    std::filesystem::path dir;  // a delivery folder or a built-in package folder
+    std::string package = std::string(assets::DefaultPackageName);
+    std::filesystem::path publicKeyFile;  // empty: <dir>/ContentSigning.pub
+    assets::ContentKeys keys;
+    Progress progress;
+};
+
+// Checks signature and hash of the manifest, and every bundle the folder must hold (all of them, or those
+// of BuiltinFiles.json in a built-in folder): size, SHA-256, table, and the manifest's assets inside it.
+// Returns the problems found (empty: the folder is good); throws when the package files cannot be read.
+std::vector<std::string> VerifyPackage(const VerifyOptions& options);
+
+}  // namespace vorn::pack
