@@ -155,7 +155,16 @@ void EventSystem::RunPass(int index) {
     const vorn::rt::Type* lastType = nullptr;
     const SystemList* lastList = nullptr;
 
+    // Entities sit wherever they were allocated: look a few entries ahead so
+    // their cache lines arrive before they are needed.
+    constexpr size_t kEntityAhead = 8;
     while (n-- > 0) {
+        if (n >= kEntityAhead) {
+            if (Entity* ahead = root->Get(queue.at(kEntityAhead))) {
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
+            }
+        }
         std::int64_t id = queue.pop();
         Entity* entity = root->Get(id);
         if (entity == nullptr || entity->IsDisposed()) continue;

@@ -24,6 +24,8 @@ public:
         ++size_;
     }
     T& front() noexcept { return buf_[head_]; }
+    // The element i places behind the front (i < size()).
+    const T& at(size_t i) const noexcept { return buf_[(head_ + i) & (capacity_ - 1)]; }
     // Moves the front element out.
     T pop() noexcept {
         T v = std::move(buf_[head_]);

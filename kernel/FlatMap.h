@@ -60,6 +60,11 @@ public:
     const V* Find(const K& key) const noexcept { return const_cast<FlatMap*>(this)->Find(key); }
     bool Contains(const K& key) const noexcept { return Find(key) != nullptr; }
 
+    // Asks the cache for the key's home slot ahead of a lookup.
+    void Prefetch(const K& key) const noexcept {
+        if (capacity_ != 0) __builtin_prefetch(&slots_[Home(key)]);
+    }
+
     // False, and nothing stored, when the key is present.
     template <class VV>
     bool Insert(const K& key, VV&& value) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "kernel/FlatMap.h"
+
 #include "kernel/EntitySceneFactory.h"
 #include "kernel/EttScene.h"
 #include "platform/rt/Exception.h"
@@ -41,8 +43,8 @@ std::string Root::ToString() const {
     auto addOnce = [](std::vector<const vorn::rt::Type*>& v, const vorn::rt::Type* t) {
         if (std::find(v.begin(), v.end(), t) == v.end()) v.push_back(t);
     };
-    for (const auto& slot : allEntities) {
-        const Entity& e = *slot.value;
+    allEntities.ForEach([&](std::int64_t, const vorn::Ref<Entity>& entity) {
+        const Entity& e = *entity;
         const vorn::rt::Type* t = e.GetType();
         if (e.Parent() == nullptr) addOnce(noParent, t);
         if (e.Domain() == nullptr) addOnce(noDomain, t);
@@ -52,7 +54,7 @@ std::string Root::ToString() const {
             counts.Insert(t, 1);
             order.push_back(t);
         }
-    }
+    });
     std::string s = "not set parent type: \n";
     for (auto* t : noParent) s += "\t" + t->Name() + "\n";
     s += "not set domain type: \n";

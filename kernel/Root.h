@@ -6,7 +6,7 @@
 #include <string>
 
 #include "kernel/Entity.h"
-#include "kernel/FlatMap.h"
+#include "kernel/IdPageMap.h"
 #include "kernel/Singleton.h"
 
 namespace VornGame {
@@ -39,7 +39,7 @@ public:
     std::string ToString() const;
 
 private:
-    FlatMap<std::int64_t, vorn::Ref<Entity>> allEntities;
+    IdPageMap<vorn::Ref<Entity>> allEntities;
     vorn::Ref<EttScene> scene_;
 };
 

@@ -15,6 +15,9 @@ HandleBase::HandleBase(Ref<AssetProvider> provider, std::string location, const 
     : provider_(std::move(provider)), location_(std::move(location)), type_(type) {
     ++provider_->handleCount;
     MarkProcessing();
+}
+
+void HandleBase::Bind() {
     if (provider_->IsDone()) {
         OnProviderDone();
     } else {
@@ -25,7 +28,7 @@ HandleBase::HandleBase(Ref<AssetProvider> provider, std::string location, const 
     }
 }
 
-HandleBase::~HandleBase() { Release(); }
+HandleBase::~HandleBase() { ReleaseHandle(); }
 
 void HandleBase::OnProviderDone() {
     if (provider_->Status() == EOperationStatus::Succeed)
@@ -41,7 +44,7 @@ AssetProvider* HandleBase::LiveProvider() const {
     return provider_.Get();
 }
 
-void HandleBase::Release() {
+void HandleBase::ReleaseHandle() {
     if (released_) return;
     released_ = true;
     Ref<AssetProvider> provider = std::move(provider_);

@@ -1,6 +1,7 @@
 #pragma once
 // Load handles. A handle is an operation (awaitable, status, error, progress) that completes when its
-// asset is loaded or the load failed; it keeps the asset loaded until Release() (or its last Ref goes).
+// asset is loaded or the load failed; it keeps the asset loaded until ReleaseHandle() (or its last Ref goes;
+// the name Release belongs to the reference count).
 // The type a load names is the caller's expectation only: the handle gives the asset as stored, and the
 // caller casts (GetAssetObject<T>() gives none for another type).
 
@@ -23,7 +24,7 @@ public:
     bool IsValid() const;
     // Lets the asset go (it is unloaded by the next UnloadUnusedAssets once no handle holds it). Twice is
     // harmless.
-    void Release();
+    void ReleaseHandle();
     const std::string& Location() const { return location_; }
     const rt::Type* AssetType() const { return type_; }
 
@@ -33,6 +34,9 @@ protected:
     AssetProvider* LiveProvider() const;
 
 private:
+    friend class ResourcePackage;
+    // Follows the provider; separate from construction because completing raises events that hold a Ref.
+    void Bind();
     void OnProviderDone();
     Ref<AssetProvider> provider_;
     std::string location_;
@@ -44,7 +48,7 @@ private:
 class AssetHandle : public HandleBase {
 public:
     AssetHandle(Ref<AssetProvider> provider, std::string location, const rt::Type* type);
-    // The loaded asset; none while loading, after a failed load and after Release().
+    // The loaded asset; none while loading, after a failed load and after ReleaseHandle().
     Ref<engine::Object> AssetObject() const;
     template <class T>
     Ref<T> GetAssetObject() const {

@@ -382,6 +382,7 @@ BundleReader PlayModeImpl::DecodeStoredBundle(const BundleInfo& bundle, Bytes st
 }
 
 std::shared_ptr<const Bytes> PlayModeImpl::FindWebCache(const std::string& sha256) const {
+    if (!AssetSystemSettings::WebFileCacheEnabled()) return nullptr;
     auto it = webCache_.find(sha256);
     return it == webCache_.end() ? nullptr : it->second;
 }

@@ -123,15 +123,21 @@ Ref<AssetProvider> ResourcePackage::GetProvider(int kindValue, const std::string
 }
 
 Ref<AssetHandle> ResourcePackage::LoadAssetAsync(const std::string& location, const rt::Type* type) {
-    return MakeRef<AssetHandle>(GetProvider(static_cast<int>(ProviderKind::Asset), location), location, type);
+    auto handle = MakeRef<AssetHandle>(GetProvider(static_cast<int>(ProviderKind::Asset), location), location, type);
+    handle->Bind();
+    return handle;
 }
 
 Ref<SubAssetsHandle> ResourcePackage::LoadSubAssetsAsync(const std::string& location, const rt::Type* type) {
-    return MakeRef<SubAssetsHandle>(GetProvider(static_cast<int>(ProviderKind::SubAssets), location), location, type);
+    auto handle = MakeRef<SubAssetsHandle>(GetProvider(static_cast<int>(ProviderKind::SubAssets), location), location, type);
+    handle->Bind();
+    return handle;
 }
 
 Ref<AllAssetsHandle> ResourcePackage::LoadAllAssetsAsync(const std::string& location, const rt::Type* type) {
-    return MakeRef<AllAssetsHandle>(GetProvider(static_cast<int>(ProviderKind::AllAssets), location), location, type);
+    auto handle = MakeRef<AllAssetsHandle>(GetProvider(static_cast<int>(ProviderKind::AllAssets), location), location, type);
+    handle->Bind();
+    return handle;
 }
 
 void ResourcePackage::UnloadUnusedAssets() {

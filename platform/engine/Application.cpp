@@ -16,10 +16,9 @@ SystemLanguage LanguageFromEnvironment() {
     static const struct {
         const char* prefix;
         SystemLanguage language;
-    } table[] = {{"en", SystemLanguage::English}, {"fr", SystemLanguage::French}, {"de", SystemLanguage::German},
-                 {"it", SystemLanguage::Italian}, {"ja", SystemLanguage::Japanese}, {"ko", SystemLanguage::Korean},
-                 {"pt", SystemLanguage::Portuguese}, {"ru", SystemLanguage::Russian},
-                 {"es", SystemLanguage::Spanish}};
+    } table[] = {{"en", SystemLanguage::English},    {"fr", SystemLanguage::French},   {"de", SystemLanguage::German},
+                 {"it", SystemLanguage::Italian},    {"ja", SystemLanguage::Japanese}, {"ko", SystemLanguage::Korean},
+                 {"pt", SystemLanguage::Portuguese}, {"ru", SystemLanguage::Russian},  {"es", SystemLanguage::Spanish}};
     for (auto& e : table)
         if (starts(e.prefix)) return e.language;
     // C, POSIX or unset: the default locale of the player is English.

@@ -29,8 +29,8 @@ public:
     Routine StartRoutine(Routine routine);
     // Starts fn() and keeps fn alive while the routine runs (lambda captures).
     template <class F>
-        requires(!std::is_same_v<std::decay_t<F>, Routine> && std::is_invocable_r_v<Routine, F&>)
-    Routine StartRoutine(F fn) {
+    requires(!std::is_same_v<std::decay_t<F>, Routine> && std::is_invocable_r_v<Routine, F&>) Routine
+        StartRoutine(F fn) {
         auto holder = std::make_shared<F>(std::move(fn));
         Routine r = (*holder)();
         r.KeepAlive(holder);

@@ -11,9 +11,7 @@ namespace vorn::engine {
 Component::Component() = default;
 Component::~Component() = default;
 
-const std::string& Component::Name() const {
-    return sceneObject_ ? sceneObject_->Name() : Object::Name();
-}
+const std::string& Component::Name() const { return sceneObject_ ? sceneObject_->Name() : Object::Name(); }
 
 void Component::SetName(std::string name) {
     if (sceneObject_.Get())

@@ -157,8 +157,8 @@ int Engine::Run(int maxFrames) {
         int fps = Application::TargetFrameRate() > 0 ? Application::TargetFrameRate() : 60;
         auto period = std::chrono::duration<double>(1.0 / fps);
         auto start = Clock::now();
-        float dt = frames == 0 ? static_cast<float>(period.count())
-                               : std::chrono::duration<float>(start - last).count();
+        float dt =
+            frames == 0 ? static_cast<float>(period.count()) : std::chrono::duration<float>(start - last).count();
         last = start;
         Step(dt);
         ++frames;

@@ -32,11 +32,21 @@ struct EngineAccess {
     static void EnableBehaviour(Behaviour& b);
     static void DisableBehaviour(Behaviour& b);
 
-    static void CallStart(Behaviour& b) { Guarded([&] { b.Start(); }); }
-    static void CallUpdate(Behaviour& b) { Guarded([&] { b.Update(); }); }
-    static void CallLateUpdate(Behaviour& b) { Guarded([&] { b.LateUpdate(); }); }
-    static void CallPause(Behaviour& b, bool paused) { Guarded([&] { b.OnApplicationPause(paused); }); }
-    static void CallQuit(Behaviour& b) { Guarded([&] { b.OnApplicationQuit(); }); }
+    static void CallStart(Behaviour& b) {
+        Guarded([&] { b.Start(); });
+    }
+    static void CallUpdate(Behaviour& b) {
+        Guarded([&] { b.Update(); });
+    }
+    static void CallLateUpdate(Behaviour& b) {
+        Guarded([&] { b.LateUpdate(); });
+    }
+    static void CallPause(Behaviour& b, bool paused) {
+        Guarded([&] { b.OnApplicationPause(paused); });
+    }
+    static void CallQuit(Behaviour& b) {
+        Guarded([&] { b.OnApplicationQuit(); });
+    }
     static void CallDestroy(Behaviour& b) { b.OnDestroy(); }
     static bool& Started(Behaviour& b) { return b.started_; }
     static bool Awoken(const Behaviour& b) { return b.awoken_; }

@@ -35,6 +35,10 @@ public:
                 }
         }
     }
+    // Drops every hook (engine reset between tests).
+    static void Clear() {
+        for (auto phase : {FramePhase::EarlyUpdate, FramePhase::Update, FramePhase::LateUpdate}) L(phase).clear();
+    }
     static void Run(FramePhase phase) {
         // Copy: a hook may add or remove hooks while it runs.
         auto snapshot = L(phase);

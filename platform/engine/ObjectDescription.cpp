@@ -74,8 +74,7 @@ void ApplyFields(Component& c, const json& fields, const std::string& where) {
     }
 }
 
-void Build(const json& d, SceneObject* parent, Ref<SceneObject>& out, const std::string& where, int depth,
-           int& count) {
+void Build(const json& d, SceneObject* parent, Ref<SceneObject>& out, const std::string& where, int depth, int& count) {
     if (!d.is_object()) Fail(where, "an object description must be a JSON object");
     if (depth > kMaxObjectDepth) Fail(where, "objects are nested deeper than " + std::to_string(kMaxObjectDepth));
     if (++count > kMaxObjectCount) Fail(where, "more than " + std::to_string(kMaxObjectCount) + " objects");
@@ -177,9 +176,10 @@ json DescribeObject(const SceneObject& obj) {
     d["transform"] = {{"position", Vec(&p.x, 3)}, {"rotation", Vec(qv, 4)}, {"scale", Vec(&s.x, 3)}};
     if (auto* r = dynamic_cast<const RectTransform*>(t.Get())) {
         glm::vec2 amin = r->AnchorMin(), amax = r->AnchorMax(), pv = r->Pivot(), sd = r->SizeDelta();
-        d["rectTransform"] = {
-            {"anchorMin", Vec(&amin.x, 2)}, {"anchorMax", Vec(&amax.x, 2)}, {"pivot", Vec(&pv.x, 2)},
-            {"sizeDelta", Vec(&sd.x, 2)}};
+        d["rectTransform"] = {{"anchorMin", Vec(&amin.x, 2)},
+                              {"anchorMax", Vec(&amax.x, 2)},
+                              {"pivot", Vec(&pv.x, 2)},
+                              {"sizeDelta", Vec(&sd.x, 2)}};
         // The position is already in the transform.
     }
     json comps = json::array();

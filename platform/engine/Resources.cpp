@@ -23,7 +23,8 @@ std::map<std::string, Ref<Object>, std::less<>>& Cache() {
 }
 
 void CheckPath(std::string_view path) {
-    if (path.empty() || path.size() > 256) throw ArgumentException("Invalid resource path '" + std::string(path) + "'.");
+    if (path.empty() || path.size() > 256)
+        throw ArgumentException("Invalid resource path '" + std::string(path) + "'.");
     if (path.front() == '/' || path.find('\\') != std::string_view::npos || path.find('\0') != std::string_view::npos)
         throw ArgumentException("Invalid resource path '" + std::string(path) + "'.");
     size_t start = 0;
@@ -81,8 +82,8 @@ Ref<Object> ReadTemplate(std::string_view path, const std::string& file) {
     return BuildDormantObject(doc, file);
 }
 
-Ref<Object> Cached(std::string_view path, const char* extension, Ref<Object> (*read)(std::string_view,
-                                                                                       const std::string&)) {
+Ref<Object> Cached(std::string_view path, const char* extension,
+                   Ref<Object> (*read)(std::string_view, const std::string&)) {
     std::string key = std::string(extension) + ":" + std::string(path);
     auto& cache = Cache();
     if (auto it = cache.find(key); it != cache.end()) return it->second->IsAlive() ? it->second : Ref<Object>();

@@ -84,7 +84,9 @@ void WaitAwaiter::await_suspend(std::coroutine_handle<>) noexcept {
     core->suspendFrame = Time::FrameCount();
 }
 
-WaitAwaiter RoutinePromise::await_transform(NextFrame) { return {core, false, [] { return true; }}; }
+WaitAwaiter RoutinePromise::await_transform(NextFrame) {
+    return {core, false, [] { return true; }};
+}
 
 WaitAwaiter RoutinePromise::await_transform(WaitSeconds w) {
     // Scaled deltas summed as they come, as frames pass.
@@ -96,9 +98,8 @@ WaitAwaiter RoutinePromise::await_transform(WaitSeconds w) {
 
 WaitAwaiter RoutinePromise::await_transform(WaitSecondsRealtime w) {
     double start = Time::RealtimeSinceStartup();
-    return {core, false, [start, s = static_cast<double>(w.seconds)] {
-                return Time::RealtimeSinceStartup() - start + 1e-9 >= s;
-            }};
+    return {core, false,
+            [start, s = static_cast<double>(w.seconds)] { return Time::RealtimeSinceStartup() - start + 1e-9 >= s; }};
 }
 
 WaitAwaiter RoutinePromise::await_transform(WaitUntil w) {

@@ -106,8 +106,8 @@ struct RoutinePromise {
     WaitAwaiter await_transform(Routine nested);
     WaitAwaiter await_transform(const Ref<task::AsyncOperation>& op);
     template <class Op>
-        requires(!std::is_same_v<Op, task::AsyncOperation> && std::is_base_of_v<task::AsyncOperation, Op>)
-    WaitAwaiter await_transform(const Ref<Op>& op) {
+    requires(!std::is_same_v<Op, task::AsyncOperation> && std::is_base_of_v<task::AsyncOperation, Op>) WaitAwaiter
+        await_transform(const Ref<Op>& op) {
         return await_transform(Ref<task::AsyncOperation>(op));
     }
 };
@@ -120,7 +120,7 @@ public:
     Behaviour* owner = nullptr;
     std::function<bool()> wait;  // polled once per frame while suspended
     int suspendFrame = 0;
-    Ref<RoutineCore> awaited;      // nested routine this one waits for
+    Ref<RoutineCore> awaited;       // nested routine this one waits for
     RoutineCore* waiter = nullptr;  // routine waiting for this one
     bool ownsAwaited = false;       // the nested routine was started by the await
     std::shared_ptr<void> keepAlive;

@@ -4,11 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/SceneObject.h"
 #include "platform/rt/Ref.h"
 
 namespace vorn::engine {
-
-class SceneObject;
 
 class Scene : public RefCounted {
 public:

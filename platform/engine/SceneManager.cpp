@@ -27,8 +27,8 @@ SceneState& S() {
 bool IsSafeSceneName(std::string_view n) {
     if (n.empty() || n.size() > 128 || n == "." || n == "..") return false;
     return std::all_of(n.begin(), n.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-               c == '-' || c == '.' || c == ' ';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+               c == '.' || c == ' ';
     });
 }
 
@@ -231,9 +231,7 @@ void Object::DontDestroyOnLoad(Object* obj) {
     EngineAccess::SetSceneOfSubtree(*root, target);
 }
 
-bool SceneObject::SurvivesSceneChanges() const {
-    return scene_ && S().survivors.Get() == scene_;
-}
+bool SceneObject::SurvivesSceneChanges() const { return scene_ && S().survivors.Get() == scene_; }
 
 Ref<SceneObject> Object::Instantiate(SceneObject* original, Transform* parent) {
     if (!original) throw ArgumentNullException("original");

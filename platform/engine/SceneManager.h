@@ -11,12 +11,11 @@
 #include <vector>
 
 #include "platform/engine/Scene.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/rt/Event.h"
 #include "platform/task/AsyncOperation.h"
 
 namespace vorn::engine {
-
-class SceneObject;
 
 // A scene load in progress. Its progress reaches 0.9 once the scene is read;
 // it stays there until scene activation is allowed, then the scene replaces

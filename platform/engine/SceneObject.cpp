@@ -41,9 +41,8 @@ Ref<Transform> SceneObject::GetTransform() const {
 }
 
 bool SceneObject::ActiveInHierarchy() const {
-    for (const SceneObject* o = this; o; o = o->transform_ && o->transform_->parent_
-                                                  ? o->transform_->parent_->sceneObject_.Get()
-                                                  : nullptr) {
+    for (const SceneObject* o = this; o;
+         o = o->transform_ && o->transform_->parent_ ? o->transform_->parent_->sceneObject_.Get() : nullptr) {
         if (!o->IsAlive() || o->dormant_ || !o->activeSelf_) return false;
     }
     return true;

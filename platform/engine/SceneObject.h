@@ -115,8 +115,7 @@ private:
         return dynamic_cast<const T*>(c) != nullptr;
     }
     Ref<Component> GetComponentInChildren(const rt::Type* type, bool includeInactive, Match match) const;
-    std::vector<Ref<Component>> GetComponentsInChildren(const rt::Type* type, bool includeInactive,
-                                                        Match match) const;
+    std::vector<Ref<Component>> GetComponentsInChildren(const rt::Type* type, bool includeInactive, Match match) const;
     Ref<Component> GetComponentInParent(const rt::Type* type, bool includeInactive, Match match) const;
 
     void Init(bool rectTransform);

@@ -89,11 +89,17 @@ public:
 
     // Changing anchors or pivot keeps the anchored position.
     glm::vec2 AnchorMin() const { return anchorMin_; }
-    void SetAnchorMin(const glm::vec2& v) { KeepAnchored([&] { anchorMin_ = v; }); }
+    void SetAnchorMin(const glm::vec2& v) {
+        KeepAnchored([&] { anchorMin_ = v; });
+    }
     glm::vec2 AnchorMax() const { return anchorMax_; }
-    void SetAnchorMax(const glm::vec2& v) { KeepAnchored([&] { anchorMax_ = v; }); }
+    void SetAnchorMax(const glm::vec2& v) {
+        KeepAnchored([&] { anchorMax_ = v; });
+    }
     glm::vec2 Pivot() const { return pivot_; }
-    void SetPivot(const glm::vec2& v) { KeepAnchored([&] { pivot_ = v; }); }
+    void SetPivot(const glm::vec2& v) {
+        KeepAnchored([&] { pivot_ = v; });
+    }
     glm::vec2 SizeDelta() const { return sizeDelta_; }
     void SetSizeDelta(const glm::vec2& v) { sizeDelta_ = v; }
     glm::vec2 AnchoredPosition() const;

@@ -18,6 +18,7 @@
 #include "platform/assets/Hashing.h"
 #include "platform/assets/PackageLayout.h"
 #include "platform/assets/Scramble.h"
+#include "platform/http/Request.h"
 #include "platform/engine/SettingsAsset.h"
 #include "tests/assets/AssetTestSupport.h"
 #include "tests/common/EngineFixture.h"
@@ -91,7 +92,7 @@ private:
 };
 
 class AssetSystemTest : public vorn::test::EngineFixture {
-protected:
+public:
     static constexpr const char* Package = "DefaultPackage";
 
     void SetUp() override {
@@ -101,6 +102,8 @@ protected:
     }
     void TearDown() override {
         AssetSystem::DestroyAll();
+        // Idle keep-alive connections would hold the server's threads.
+        http::Client::Shutdown();
         if (server) server->Stop();
         server.reset();
         EngineFixture::TearDown();

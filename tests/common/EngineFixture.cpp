@@ -18,9 +18,7 @@ void EngineFixture::SetUp() {
     dataDir = root_ / "data";
     std::filesystem::create_directories(appDir);
     engine::Engine::Reset();
-    sink_ = engine::Console::AddSink([this](engine::LogType t, const std::string& text) {
-        logs.push_back({t, text});
-    });
+    sink_ = engine::Console::AddSink([this](engine::LogType t, const std::string& text) { logs.push_back({t, text}); });
     PrepareApp();
     realtime = 0;
     engine::Time::SetRealtimeClock([this] { return realtime; });

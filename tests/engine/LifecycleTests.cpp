@@ -80,6 +80,7 @@ TEST_F(LifecycleTest, UpdatesFollowCreationOrderEvenWhenWokenLater) {
 struct ThrowCase {
     const char* callback;
 };
+void PrintTo(const ThrowCase& c, std::ostream* os) { *os << c.callback; }
 
 class ThrowingCallbackTest : public EngineTest, public ::testing::WithParamInterface<ThrowCase> {};
 
@@ -161,7 +162,8 @@ TEST_F(LifecycleTest, BehaviourDestroyingItselfInUpdateIsSafe) {
     a = nullptr;  // the engine keeps what it calls alive
     b = nullptr;
     Step(2);
-    EXPECT_EQ(Of("deferred"), (Strings{"Awake", "OnEnable", "Start", "Update", "LateUpdate", "OnDisable", "OnDestroy"}));
+    EXPECT_EQ(Of("deferred"),
+              (Strings{"Awake", "OnEnable", "Start", "Update", "LateUpdate", "OnDisable", "OnDestroy"}));
     EXPECT_EQ(Of("immediate"), (Strings{"Awake", "OnEnable", "Start", "Update", "OnDisable", "OnDestroy"}));
     EXPECT_EQ(Of("sibling"), (Strings{"Awake", "OnEnable", "Start", "OnDisable", "OnDestroy"}));
     EXPECT_TRUE(SceneManager::GetActiveScene()->GetRootSceneObjects().empty());
@@ -217,8 +219,8 @@ TEST_F(LifecycleTest, PauseAndQuitReachEveryBehaviourThenQuitDestroysEverything)
 
     Engine::Pause(true);
     Engine::Pause(false);
-    EXPECT_EQ(Journal(), (Strings{"bad:Pause", "off:Pause", "keeper:Pause", "bad:Resume", "off:Resume",
-                                  "keeper:Resume"}));
+    EXPECT_EQ(Journal(),
+              (Strings{"bad:Pause", "off:Pause", "keeper:Pause", "bad:Resume", "off:Resume", "keeper:Resume"}));
     EXPECT_EQ(Logs(LogType::Exception).size(), 1u);
 
     Journal().clear();

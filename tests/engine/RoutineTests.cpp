@@ -58,6 +58,7 @@ struct WaitCase {
     std::function<Routine(int&)> make;
     int expectedFrame;  // -1: still waiting after 20 frames
 };
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
 
 class RoutineWaitTest : public RoutineTest, public ::testing::WithParamInterface<WaitCase> {};
 
@@ -78,10 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
         // 0.25 s frames at half speed: 0.125 s of game time a frame.
         WaitCase{"GameSecondsAtHalfSpeed", 0.5f, [](int& at) { return ResumeAfter(WaitSeconds(1), at); }, 8},
         WaitCase{"GameSecondsWhilePaused", 0, [](int& at) { return ResumeAfter(WaitSeconds(1), at); }, -1},
-        WaitCase{"RealtimeIgnoresTimeScale", 0,
-                 [](int& at) { return ResumeAfter(WaitSecondsRealtime(1), at); }, 4},
-        WaitCase{"Until", 1,
-                 [](int& at) { return ResumeAfter(WaitUntil([] { return Time::FrameCount() >= 3; }), at); }, 3}),
+        WaitCase{"RealtimeIgnoresTimeScale", 0, [](int& at) { return ResumeAfter(WaitSecondsRealtime(1), at); }, 4},
+        WaitCase{"Until", 1, [](int& at) { return ResumeAfter(WaitUntil([] { return Time::FrameCount() >= 3; }), at); },
+                 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RoutineTest, FirstStepRunsInlineAndLaterStepsFollowTheBehaviourUpdates) {
@@ -120,6 +120,7 @@ struct StopCase {
     int ticksAfter;  // over the next three frames
     bool stops;
 };
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
 class RoutineStopTest : public RoutineTest, public ::testing::WithParamInterface<StopCase> {};
 
@@ -138,23 +139,22 @@ TEST_P(RoutineStopTest, StopsSilentlyAndUnwinds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Owners, RoutineStopTest,
-    ::testing::Values(
-        StopCase{"ObjectDeactivated", [](auto o, auto, auto) { o->SetActive(false); }, 3, true},
-        StopCase{"ParentDeactivated",
-                 [](auto o, auto, auto) {
-                     auto parent = MakeRef<SceneObject>("Parent");
-                     o->GetTransform()->SetParent(parent->GetTransform());
-                     parent->SetActive(false);
-                 },
-                 3, true},
-        // Deferred destruction: the routine still steps in that frame.
-        StopCase{"OwnerDestroyed", [](auto, auto b, auto) { Object::Destroy(b); }, 4, true},
-        StopCase{"ObjectDestroyed", [](auto o, auto, auto) { Object::Destroy(o); }, 4, true},
-        StopCase{"OwnerDestroyedNow", [](auto, auto b, auto) { Object::DestroyImmediate(b); }, 3, true},
-        StopCase{"StopRoutine", [](auto, auto b, auto r) { b->StopRoutine(r); }, 3, true},
-        StopCase{"StopAllRoutines", [](auto, auto b, auto) { b->StopAllRoutines(); }, 3, true},
-        // Only the object's activity and destruction end routines, not the enabled flag.
-        StopCase{"BehaviourDisabled", [](auto, auto b, auto) { b->SetEnabled(false); }, 6, false}),
+    ::testing::Values(StopCase{"ObjectDeactivated", [](auto o, auto, auto) { o->SetActive(false); }, 3, true},
+                      StopCase{"ParentDeactivated",
+                               [](auto o, auto, auto) {
+                                   auto parent = MakeRef<SceneObject>("Parent");
+                                   o->GetTransform()->SetParent(parent->GetTransform());
+                                   parent->SetActive(false);
+                               },
+                               3, true},
+                      // Deferred destruction: the routine still steps in that frame.
+                      StopCase{"OwnerDestroyed", [](auto, auto b, auto) { Object::Destroy(b); }, 4, true},
+                      StopCase{"ObjectDestroyed", [](auto o, auto, auto) { Object::Destroy(o); }, 4, true},
+                      StopCase{"OwnerDestroyedNow", [](auto, auto b, auto) { Object::DestroyImmediate(b); }, 3, true},
+                      StopCase{"StopRoutine", [](auto, auto b, auto r) { b->StopRoutine(r); }, 3, true},
+                      StopCase{"StopAllRoutines", [](auto, auto b, auto) { b->StopAllRoutines(); }, 3, true},
+                      // Only the object's activity and destruction end routines, not the enabled flag.
+                      StopCase{"BehaviourDisabled", [](auto, auto b, auto) { b->SetEnabled(false); }, 6, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class TestOperation : public task::AsyncOperation {

@@ -84,6 +84,7 @@ struct BadScene {
     std::string text;
     const char* message;
 };
+void PrintTo(const BadScene& c, std::ostream* os) { *os << c.name; }
 
 class BadSceneTest : public EngineTest, public ::testing::WithParamInterface<BadScene> {
 protected:
@@ -128,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SceneTest, AsyncLoadHoldsAtNinetyPercentUntilActivationIsAllowed) {
     SceneManager::LoadScene("Start");
     Strings loaded;
-    SceneManager::SceneLoaded().Add([&](Scene& s) { loaded.push_back(s.Name() + "#" + std::to_string(s.BuildIndex())); });
+    SceneManager::SceneLoaded().Add(
+        [&](Scene& s) { loaded.push_back(s.Name() + "#" + std::to_string(s.BuildIndex())); });
     auto op = SceneManager::LoadSceneAsync(1);
     ASSERT_TRUE(op.Get());
     op->SetAllowSceneActivation(false);
@@ -177,8 +179,9 @@ protected:
         WriteAppFile("Resources/Settings/Game.asset.json",
                      R"({ "type": "EngineTests.GameSettings",
                           "fields": { "title": "Vorn", "volume": 0.5, "levels": [1, 2, 3], "extra": 1 } })");
-        WriteAppFile("Resources/Enemy.template.json",
-                     R"({ "components": [ { "type": "EngineTests.Probe", "fields": { "label": "enemy", "number": 7 } } ],
+        WriteAppFile(
+            "Resources/Enemy.template.json",
+            R"({ "components": [ { "type": "EngineTests.Probe", "fields": { "label": "enemy", "number": 7 } } ],
                           "children": [ { "name": "Gun", "transform": { "position": [0, 1, 0] } } ] })");
     }
 };
