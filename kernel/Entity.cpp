@@ -139,8 +139,7 @@ void Entity::Attach(Entity* value, bool asComponent) {
     if (value == nullptr) throw vorn::Exception("cant set parent null: " + TypeName());
     if (value == this) throw vorn::Exception("cant set parent self: " + TypeName());
     if (value->domain_ == nullptr)
-        throw vorn::Exception("cant set parent because parent domain is null: " + TypeName() + " " +
-                              value->TypeName());
+        throw vorn::Exception("cant set parent because parent domain is null: " + TypeName() + " " + value->TypeName());
     // A parent in the middle of its disposal still has its domain but would
     // drop the entity with its maps.
     if (value->IsDisposed())
@@ -160,13 +159,17 @@ void Entity::Attach(Entity* value, bool asComponent) {
 
     vorn::Ref<Entity> self(this);
     if (parent_ != nullptr) {
-        if (IsComponent()) parent_->RemoveFromComponents(*this);
-        else parent_->RemoveFromChildren(*this);
+        if (IsComponent())
+            parent_->RemoveFromComponents(*this);
+        else
+            parent_->RemoveFromChildren(*this);
     }
     parent_ = value;
     SetIsComponent(asComponent);
-    if (asComponent) value->AddToComponents(*this);
-    else value->AddToChildren(*this);
+    if (asComponent)
+        value->AddToComponents(*this);
+    else
+        value->AddToChildren(*this);
     SetDomain(parent_->domain_);
 }
 
@@ -193,7 +196,8 @@ void Entity::SetDomain(Entity* value) {
             for (auto& slot : *childrenDB_) {
                 Entity& c = *slot.value;
                 c.SetIsComponent(false);
-                if (!Children().Insert(c.id_, slot.value)) throw vorn::ArgumentException(DuplicateKey(std::to_string(c.id_)));
+                if (!Children().Insert(c.id_, slot.value))
+                    throw vorn::ArgumentException(DuplicateKey(std::to_string(c.id_)));
                 c.parent_ = this;
             }
         }
@@ -413,8 +417,10 @@ void Entity::Dispose() {
     domain_ = nullptr;
 
     if (parent_ != nullptr && !parent_->IsDisposed()) {
-        if (IsComponent()) parent_->RemoveComponent(*this);
-        else parent_->RemoveFromChildren(*this);
+        if (IsComponent())
+            parent_->RemoveComponent(*this);
+        else
+            parent_->RemoveFromChildren(*this);
     }
     parent_ = nullptr;
 

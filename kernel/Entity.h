@@ -62,53 +62,51 @@ public:
     // The type arguments of the awake forms are the caller's: they pick the
     // awake systems filed under exactly those argument types.
     template <class T>
-        requires std::derived_from<T, Entity> && std::derived_from<T, IAwake>
-    vorn::Ref<T> AddChild(bool isFromPool = false) {
+    requires std::derived_from<T, Entity> && std::derived_from<T, IAwake> vorn::Ref<T> AddChild(
+        bool isFromPool = false) {
         return NewChild<T>(NextId(), isFromPool);
     }
     template <class T, class A>
-        requires std::derived_from<T, Entity> && std::derived_from<T, IAwake1<A>>
-    vorn::Ref<T> AddChild(std::type_identity_t<A> a, bool isFromPool = false) {
+    requires std::derived_from<T, Entity> && std::derived_from<T, IAwake1<A>> vorn::Ref<T> AddChild(
+        std::type_identity_t<A> a, bool isFromPool = false) {
         return NewChild<T, A>(NextId(), isFromPool, a);
     }
     template <class T, class A, class B>
-        requires std::derived_from<T, Entity> && std::derived_from<T, IAwake2<A, B>>
-    vorn::Ref<T> AddChild(std::type_identity_t<A> a, std::type_identity_t<B> b, bool isFromPool = false) {
+    requires std::derived_from<T, Entity> && std::derived_from<T, IAwake2<A, B>> vorn::Ref<T> AddChild(
+        std::type_identity_t<A> a, std::type_identity_t<B> b, bool isFromPool = false) {
         return NewChild<T, A, B>(NextId(), isFromPool, a, b);
     }
     template <class T, class A, class B, class C>
-        requires std::derived_from<T, Entity> && std::derived_from<T, IAwake3<A, B, C>>
-    vorn::Ref<T> AddChild(std::type_identity_t<A> a, std::type_identity_t<B> b, std::type_identity_t<C> c,
-                          bool isFromPool = false) {
+    requires std::derived_from<T, Entity> && std::derived_from<T, IAwake3<A, B, C>> vorn::Ref<T> AddChild(
+        std::type_identity_t<A> a, std::type_identity_t<B> b, std::type_identity_t<C> c, bool isFromPool = false) {
         return NewChild<T, A, B, C>(NextId(), isFromPool, a, b, c);
     }
     template <class T, class A, class B, class C, class D>
-        requires std::derived_from<T, Entity> && std::derived_from<T, IAwake4<A, B, C, D>>
-    vorn::Ref<T> AddChild(std::type_identity_t<A> a, std::type_identity_t<B> b, std::type_identity_t<C> c,
-                          std::type_identity_t<D> d, bool isFromPool = false) {
+    requires std::derived_from<T, Entity> && std::derived_from<T, IAwake4<A, B, C, D>> vorn::Ref<T> AddChild(
+        std::type_identity_t<A> a, std::type_identity_t<B> b, std::type_identity_t<C> c, std::type_identity_t<D> d,
+        bool isFromPool = false) {
         return NewChild<T, A, B, C, D>(NextId(), isFromPool, a, b, c, d);
     }
 
     template <class T>
-        requires std::derived_from<T, Entity> && std::derived_from<T, IAwake>
-    vorn::Ref<T> AddChildWithId(std::int64_t id, bool isFromPool = false) {
+    requires std::derived_from<T, Entity> && std::derived_from<T, IAwake> vorn::Ref<T> AddChildWithId(
+        std::int64_t id, bool isFromPool = false) {
         return NewChild<T>(id, isFromPool);
     }
     template <class T, class A>
-        requires std::derived_from<T, Entity> && std::derived_from<T, IAwake1<A>>
-    vorn::Ref<T> AddChildWithId(std::int64_t id, std::type_identity_t<A> a, bool isFromPool = false) {
+    requires std::derived_from<T, Entity> && std::derived_from<T, IAwake1<A>> vorn::Ref<T> AddChildWithId(
+        std::int64_t id, std::type_identity_t<A> a, bool isFromPool = false) {
         return NewChild<T, A>(id, isFromPool, a);
     }
     template <class T, class A, class B>
-        requires std::derived_from<T, Entity> && std::derived_from<T, IAwake2<A, B>>
-    vorn::Ref<T> AddChildWithId(std::int64_t id, std::type_identity_t<A> a, std::type_identity_t<B> b,
-                                bool isFromPool = false) {
+    requires std::derived_from<T, Entity> && std::derived_from<T, IAwake2<A, B>> vorn::Ref<T> AddChildWithId(
+        std::int64_t id, std::type_identity_t<A> a, std::type_identity_t<B> b, bool isFromPool = false) {
         return NewChild<T, A, B>(id, isFromPool, a, b);
     }
     template <class T, class A, class B, class C>
-        requires std::derived_from<T, Entity> && std::derived_from<T, IAwake3<A, B, C>>
-    vorn::Ref<T> AddChildWithId(std::int64_t id, std::type_identity_t<A> a, std::type_identity_t<B> b,
-                                std::type_identity_t<C> c, bool isFromPool = false) {
+    requires std::derived_from<T, Entity> && std::derived_from<T, IAwake3<A, B, C>> vorn::Ref<T> AddChildWithId(
+        std::int64_t id, std::type_identity_t<A> a, std::type_identity_t<B> b, std::type_identity_t<C> c,
+        bool isFromPool = false) {
         return NewChild<T, A, B, C>(id, isFromPool, a, b, c);
     }
 
@@ -117,24 +115,24 @@ public:
 
     // --- components -----------------------------------------------------
     template <class K>
-        requires std::derived_from<K, Entity> && std::derived_from<K, IAwake>
-    vorn::Ref<K> AddComponent(bool isFromPool = false) {
+    requires std::derived_from<K, Entity> && std::derived_from<K, IAwake> vorn::Ref<K> AddComponent(
+        bool isFromPool = false) {
         return NewComponent<K>(isFromPool);
     }
     template <class K, class P1>
-        requires std::derived_from<K, Entity> && std::derived_from<K, IAwake1<P1>>
-    vorn::Ref<K> AddComponent(std::type_identity_t<P1> p1, bool isFromPool = false) {
+    requires std::derived_from<K, Entity> && std::derived_from<K, IAwake1<P1>> vorn::Ref<K> AddComponent(
+        std::type_identity_t<P1> p1, bool isFromPool = false) {
         return NewComponent<K, P1>(isFromPool, p1);
     }
     template <class K, class P1, class P2>
-        requires std::derived_from<K, Entity> && std::derived_from<K, IAwake2<P1, P2>>
-    vorn::Ref<K> AddComponent(std::type_identity_t<P1> p1, std::type_identity_t<P2> p2, bool isFromPool = false) {
+    requires std::derived_from<K, Entity> && std::derived_from<K, IAwake2<P1, P2>> vorn::Ref<K> AddComponent(
+        std::type_identity_t<P1> p1, std::type_identity_t<P2> p2, bool isFromPool = false) {
         return NewComponent<K, P1, P2>(isFromPool, p1, p2);
     }
     template <class K, class P1, class P2, class P3>
-        requires std::derived_from<K, Entity> && std::derived_from<K, IAwake3<P1, P2, P3>>
-    vorn::Ref<K> AddComponent(std::type_identity_t<P1> p1, std::type_identity_t<P2> p2, std::type_identity_t<P3> p3,
-                              bool isFromPool = false) {
+    requires std::derived_from<K, Entity> && std::derived_from<K, IAwake3<P1, P2, P3>> vorn::Ref<K> AddComponent(
+        std::type_identity_t<P1> p1, std::type_identity_t<P2> p2, std::type_identity_t<P3> p3,
+        bool isFromPool = false) {
         return NewComponent<K, P1, P2, P3>(isFromPool, p1, p2, p3);
     }
     // By runtime type (a described entity type with a parameterless constructor).
@@ -192,8 +190,10 @@ private:
 
     bool Has(EntityStatus f) const noexcept { return (status_ & static_cast<std::uint8_t>(f)) != 0; }
     void Set(EntityStatus f, bool v) noexcept {
-        if (v) status_ |= static_cast<std::uint8_t>(f);
-        else status_ &= static_cast<std::uint8_t>(~static_cast<std::uint8_t>(f));
+        if (v)
+            status_ |= static_cast<std::uint8_t>(f);
+        else
+            status_ &= static_cast<std::uint8_t>(~static_cast<std::uint8_t>(f));
     }
     bool IsFromPool() const noexcept { return Has(EntityStatus::IsFromPool); }
     bool IsComponent() const noexcept { return Has(EntityStatus::IsComponent); }

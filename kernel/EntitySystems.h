@@ -131,7 +131,7 @@ template <class T, class... A>
 class AwakeSystem;
 
 template <class T>
-    requires std::derived_from<T, IAwake>
+requires std::derived_from<T, IAwake>
 class AwakeSystem<T> : public detail::SystemBase<AwakeSystem<T>, IAwakeSystem, T, InstanceQueueIndex::None> {
     VORN_CLASS(AwakeSystem, vorn::RefCounted)
 public:
@@ -142,9 +142,8 @@ protected:
 };
 
 template <class T, class A>
-    requires std::derived_from<T, IAwake1<A>>
-class AwakeSystem<T, A>
-    : public detail::SystemBase<AwakeSystem<T, A>, IAwakeSystem1<A>, T, InstanceQueueIndex::None> {
+requires std::derived_from<T, IAwake1<A>>
+class AwakeSystem<T, A> : public detail::SystemBase<AwakeSystem<T, A>, IAwakeSystem1<A>, T, InstanceQueueIndex::None> {
     VORN_CLASS(AwakeSystem, vorn::RefCounted)
 public:
     void Run(Entity& o, A a) final { Awake(detail::CastEntity<T>(o), a); }
@@ -154,7 +153,7 @@ protected:
 };
 
 template <class T, class A, class B>
-    requires std::derived_from<T, IAwake2<A, B>>
+requires std::derived_from<T, IAwake2<A, B>>
 class AwakeSystem<T, A, B>
     : public detail::SystemBase<AwakeSystem<T, A, B>, IAwakeSystem2<A, B>, T, InstanceQueueIndex::None> {
     VORN_CLASS(AwakeSystem, vorn::RefCounted)
@@ -166,7 +165,7 @@ protected:
 };
 
 template <class T, class A, class B, class C>
-    requires std::derived_from<T, IAwake3<A, B, C>>
+requires std::derived_from<T, IAwake3<A, B, C>>
 class AwakeSystem<T, A, B, C>
     : public detail::SystemBase<AwakeSystem<T, A, B, C>, IAwakeSystem3<A, B, C>, T, InstanceQueueIndex::None> {
     VORN_CLASS(AwakeSystem, vorn::RefCounted)
@@ -178,7 +177,7 @@ protected:
 };
 
 template <class T, class A, class B, class C, class D>
-    requires std::derived_from<T, IAwake4<A, B, C, D>>
+requires std::derived_from<T, IAwake4<A, B, C, D>>
 class AwakeSystem<T, A, B, C, D>
     : public detail::SystemBase<AwakeSystem<T, A, B, C, D>, IAwakeSystem4<A, B, C, D>, T, InstanceQueueIndex::None> {
     VORN_CLASS(AwakeSystem, vorn::RefCounted)
@@ -190,7 +189,7 @@ protected:
 };
 
 template <class T>
-    requires std::derived_from<T, IDestroy>
+requires std::derived_from<T, IDestroy>
 class DestroySystem : public detail::SystemBase<DestroySystem<T>, IDestroySystem, T, InstanceQueueIndex::None> {
     VORN_CLASS(DestroySystem, vorn::RefCounted)
 public:
@@ -201,7 +200,7 @@ protected:
 };
 
 template <class T>
-    requires std::derived_from<T, IUpdate>
+requires std::derived_from<T, IUpdate>
 class UpdateSystem : public detail::SystemBase<UpdateSystem<T>, IUpdateSystem, T, InstanceQueueIndex::Update> {
     VORN_CLASS(UpdateSystem, vorn::RefCounted)
 public:
@@ -212,7 +211,7 @@ protected:
 };
 
 template <class T>
-    requires std::derived_from<T, ILateUpdate>
+requires std::derived_from<T, ILateUpdate>
 class LateUpdateSystem
     : public detail::SystemBase<LateUpdateSystem<T>, ILateUpdateSystem, T, InstanceQueueIndex::LateUpdate> {
     VORN_CLASS(LateUpdateSystem, vorn::RefCounted)
@@ -224,7 +223,7 @@ protected:
 };
 
 template <class T>
-    requires std::derived_from<T, ILoad>
+requires std::derived_from<T, ILoad>
 class LoadSystem : public detail::SystemBase<LoadSystem<T>, ILoadSystem, T, InstanceQueueIndex::Load> {
     VORN_CLASS(LoadSystem, vorn::RefCounted)
 public:
@@ -235,7 +234,7 @@ protected:
 };
 
 template <class T>
-    requires std::derived_from<T, IDeserialize>
+requires std::derived_from<T, IDeserialize>
 class DeserializeSystem
     : public detail::SystemBase<DeserializeSystem<T>, IDeserializeSystem, T, InstanceQueueIndex::None> {
     VORN_CLASS(DeserializeSystem, vorn::RefCounted)
@@ -247,7 +246,7 @@ protected:
 };
 
 template <class T>
-    requires std::derived_from<T, IAddComponent>
+requires std::derived_from<T, IAddComponent>
 class AddComponentSystem
     : public detail::SystemBase<AddComponentSystem<T>, IAddComponentSystem, T, InstanceQueueIndex::None> {
     VORN_CLASS(AddComponentSystem, vorn::RefCounted)
@@ -259,7 +258,7 @@ protected:
 };
 
 template <class T>
-    requires std::derived_from<T, IGetComponent>
+requires std::derived_from<T, IGetComponent>
 class GetComponentSystem
     : public detail::SystemBase<GetComponentSystem<T>, IGetComponentSystem, T, InstanceQueueIndex::None> {
     VORN_CLASS(GetComponentSystem, vorn::RefCounted)

@@ -13,8 +13,8 @@ namespace VornGame {
 
 VORN_TYPE(EttScene).Attr<EnableMethodAttribute>().Attr<ChildOfAttribute>();
 
-EttScene::EttScene(std::int64_t id, std::int64_t instanceId, int zone, VornGame::SceneType sceneType,
-                   std::string name, Entity* parent)
+EttScene::EttScene(std::int64_t id, std::int64_t instanceId, int zone, VornGame::SceneType sceneType, std::string name,
+                   Entity* parent)
     : zone_(zone), sceneType_(sceneType), name_(std::move(name)) {
     id_ = id;
     instanceId_ = instanceId;

@@ -50,8 +50,10 @@ EventSystem::~EventSystem() = default;
 void EventSystem::Add(const TypeMap& addTypes) {
     const vorn::rt::Type* baseAttribute = vorn::rt::TypeOf<BaseAttribute>();
     for (const auto& [name, type] : addTypes) {
-        if (auto it = allTypes.find(name); it != allTypes.end()) it.value() = type;
-        else allTypes.emplace(name, type);
+        if (auto it = allTypes.find(name); it != allTypes.end())
+            it.value() = type;
+        else
+            allTypes.emplace(name, type);
         if (type == nullptr || type->IsAbstract()) continue;
         for (const auto& attribute : type->GetAttributes(baseAttribute, true)) types.Add(attribute->GetType(), type);
     }
@@ -106,15 +108,15 @@ void EventSystem::Add(const TypeMap& addTypes) {
                 if (invokeAttribute == nullptr) continue;
                 auto it = table->map.find(iInvoke->Type());
                 if (it == table->map.end())
-                    it = table->map.emplace(iInvoke->Type(), tsl::ordered_map<int, vorn::Ref<vorn::RefCounted>>())
-                             .first;
+                    it =
+                        table->map.emplace(iInvoke->Type(), tsl::ordered_map<int, vorn::Ref<vorn::RefCounted>>()).first;
                 if (!it.value().emplace(invokeAttribute->Type(), obj).second) {
-                    auto inner = std::make_exception_ptr(vorn::ArgumentException(
-                        "An item with the same key has already been added. Key: " +
-                        std::to_string(invokeAttribute->Type())));
-                    throw vorn::Exception(
-                        vorn::Format("action type duplicate: {0} {1}", iInvoke->Type()->Name(), invokeAttribute->Type()),
-                        inner);
+                    auto inner = std::make_exception_ptr(
+                        vorn::ArgumentException("An item with the same key has already been added. Key: " +
+                                                std::to_string(invokeAttribute->Type())));
+                    throw vorn::Exception(vorn::Format("action type duplicate: {0} {1}", iInvoke->Type()->Name(),
+                                                       invokeAttribute->Type()),
+                                          inner);
                 }
             }
         }
@@ -214,8 +216,8 @@ void EventSystem::ThrowNoInvoke(const vorn::rt::Type* argType, int id) {
 }
 
 void EventSystem::ThrowWrongInvoke(const vorn::RefCounted& handler, const vorn::rt::Type* argType) {
-    throw vorn::InvalidCastException(
-        vorn::Format("invoke handler {0} is not of the called form for {1}", handler.GetType()->Name(), argType->Name()));
+    throw vorn::InvalidCastException(vorn::Format("invoke handler {0} is not of the called form for {1}",
+                                                  handler.GetType()->Name(), argType->Name()));
 }
 
 }  // namespace VornGame

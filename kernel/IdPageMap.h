@@ -90,7 +90,9 @@ public:
 
 private:
     static std::uint64_t Key(std::int64_t id) noexcept { return static_cast<std::uint64_t>(id) >> kBits; }
-    static unsigned Index(std::int64_t id) noexcept { return static_cast<unsigned>(static_cast<std::uint64_t>(id) & kMask); }
+    static unsigned Index(std::int64_t id) noexcept {
+        return static_cast<unsigned>(static_cast<std::uint64_t>(id) & kMask);
+    }
 
     Page* PageOf(std::uint64_t key) const noexcept {
         if (lastPage_ != nullptr && lastKey_ == key) return lastPage_;

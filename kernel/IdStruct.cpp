@@ -4,7 +4,9 @@
 
 namespace VornGame {
 
-std::string IdStruct::ToString() const { return vorn::Format("process: {0}, time: {1}, value: {2}", Process, Time, Value); }
+std::string IdStruct::ToString() const {
+    return vorn::Format("process: {0}, time: {1}, value: {2}", Process, Time, Value);
+}
 
 std::string InstanceIdStruct::ToString() const {
     return vorn::Format("process: {0}, value: {1} time: {2}", Process, Value, Time);

@@ -72,10 +72,9 @@ struct UnitIdStruct {
         Time = static_cast<std::uint32_t>(u >> 34);
     }
     std::int64_t ToLong() const {
-        return static_cast<std::int64_t>(static_cast<std::uint64_t>(Value) |
-                                         static_cast<std::uint64_t>(ProcessMode) << 16 |
-                                         static_cast<std::uint64_t>(Zone) << 24 |
-                                         static_cast<std::uint64_t>(Time) << 34);
+        return static_cast<std::int64_t>(
+            static_cast<std::uint64_t>(Value) | static_cast<std::uint64_t>(ProcessMode) << 16 |
+            static_cast<std::uint64_t>(Zone) << 24 | static_cast<std::uint64_t>(Time) << 34);
     }
     std::string ToString() const;
     static int GetUnitZone(std::int64_t unitId) {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "kernel/FlatMap.h"
 #include "kernel/FifoRing.h"
+#include "kernel/FlatMap.h"
 #include "kernel/Singleton.h"
 #include "platform/rt/Ref.h"
 #include "platform/rt/Type.h"

@@ -60,8 +60,9 @@ std::string Root::ToString() const {
     s += "not set domain type: \n";
     for (auto* t : noDomain) s += "\t" + t->Name() + "\n";
     s += "Entity Count: \n";
-    std::stable_sort(order.begin(), order.end(),
-                     [&](const vorn::rt::Type* a, const vorn::rt::Type* b) { return *counts.Find(a) > *counts.Find(b); });
+    std::stable_sort(order.begin(), order.end(), [&](const vorn::rt::Type* a, const vorn::rt::Type* b) {
+        return *counts.Find(a) > *counts.Find(b);
+    });
     for (auto* t : order) {
         int c = *counts.Find(t);
         if (c == 1) continue;

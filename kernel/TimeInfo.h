@@ -15,8 +15,8 @@ class TimeInfo : public Singleton<TimeInfo>, public ISingletonUpdate {
     VORN_CLASS(TimeInfo, Singleton<TimeInfo>)
 public:
     // 100 ns ticks on the system clock's epoch.
-    using DateTime =
-        std::chrono::time_point<std::chrono::system_clock, std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>;
+    using DateTime = std::chrono::time_point<std::chrono::system_clock,
+                                             std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>;
 
     TimeInfo();
 

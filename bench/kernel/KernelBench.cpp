@@ -9,8 +9,8 @@
 #include <new>
 #include <vector>
 
-#include "kernel/EventSystem.h"
 #include "kernel/EttScene.h"
+#include "kernel/EventSystem.h"
 #include "kernel/IdGenerator.h"
 #include "kernel/ObjectPool.h"
 #include "kernel/Root.h"

@@ -106,9 +106,13 @@ void BundleLoader::OnAbort() {
 
 void BundleLoader::OnUpdate() {
     switch (mode_->SourceOf(bundle_)) {
-        case BundleSource::Simulated: LoadSimulated(); break;
+        case BundleSource::Simulated:
+            LoadSimulated();
+            break;
         case BundleSource::Builtin:
-        case BundleSource::Delivery: reader_ = mode_->ReadLocalBundle(bundle_); break;
+        case BundleSource::Delivery:
+            reader_ = mode_->ReadLocalBundle(bundle_);
+            break;
         case BundleSource::Cache: {
             std::error_code ec;
             const auto size = std::filesystem::file_size(mode_->Cache().BundlePath(bundle_), ec);
@@ -156,9 +160,9 @@ void BundleLoader::LoadSimulated() {
         entry.location = info->location;
         entry.kind = info->type;
         if (info->type == AssetKind::Settings) {
-            const auto json = ParseBoundedJson(
-                std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()), "settings asset",
-                MaxSettingsJsonBytes, MaxJsonDepth);
+            const auto json =
+                ParseBoundedJson(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()),
+                                 "settings asset", MaxSettingsJsonBytes, MaxJsonDepth);
             entry.settingsType = RequireString(json, "type", "settings asset", file.string(), 512);
             const std::string fields = json.contains("fields") ? json["fields"].dump() : std::string("{}");
             payload.assign(fields.begin(), fields.end());
@@ -199,7 +203,8 @@ const BundleLoader::Decoded& BundleLoader::GetAsset(const AssetInfo& asset) {
 void BundleLoader::Unload() {
     for (auto& [location, decoded] : decoded_) {
         for (auto& sub : decoded.subAssets) engine::Object::DestroyImmediate(sub.Get());
-        if (auto* atlas = dynamic_cast<SpriteAtlas*>(decoded.asset.Get())) engine::Object::DestroyImmediate(atlas->GetTexture().Get());
+        if (auto* atlas = dynamic_cast<SpriteAtlas*>(decoded.asset.Get()))
+            engine::Object::DestroyImmediate(atlas->GetTexture().Get());
         engine::Object::DestroyImmediate(decoded.asset.Get());
     }
     decoded_.clear();
@@ -233,8 +238,12 @@ void AssetProvider::OnUpdate() {
         }
     BundleLoader& own = *bundles_.back();
     switch (kind_) {
-        case ProviderKind::Asset: asset = own.GetAsset(info_).asset; break;
-        case ProviderKind::SubAssets: subAssets = own.GetAsset(info_).subAssets; break;
+        case ProviderKind::Asset:
+            asset = own.GetAsset(info_).asset;
+            break;
+        case ProviderKind::SubAssets:
+            subAssets = own.GetAsset(info_).subAssets;
+            break;
         case ProviderKind::AllAssets: {
             std::vector<Ref<engine::Object>> all;
             for (const auto& info : bundleAssets) all.push_back(own.GetAsset(info).asset);

@@ -29,7 +29,10 @@ Ref<Sprite> SpriteAtlas::GetSprite(std::string_view name) const {
 }
 
 AudioClip::AudioClip(std::string name, int channels, int frequency, int bitsPerSample, Bytes data)
-    : Asset(std::move(name)), channels_(channels), frequency_(frequency), bitsPerSample_(bitsPerSample),
+    : Asset(std::move(name)),
+      channels_(channels),
+      frequency_(frequency),
+      bitsPerSample_(bitsPerSample),
       data_(std::move(data)) {
     const std::size_t frameBytes = static_cast<std::size_t>(channels_) * static_cast<std::size_t>(bitsPerSample_ / 8);
     samples_ = frameBytes == 0 ? 0 : static_cast<int>(data_.size() / frameBytes);
@@ -57,8 +60,8 @@ std::string_view AsText(std::span<const std::uint8_t> bytes) {
 Ref<Texture> DecodePng(const std::string& name, std::span<const std::uint8_t> payload) {
     if (payload.size() > static_cast<std::size_t>(INT32_MAX)) throw FormatException("PNG too large");
     int width = 0, height = 0, channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(payload.data(), static_cast<int>(payload.size()), &width, &height,
-                                            &channels, 4);
+    stbi_uc* pixels =
+        stbi_load_from_memory(payload.data(), static_cast<int>(payload.size()), &width, &height, &channels, 4);
     if (!pixels) throw FormatException(std::string("cannot decode PNG: ") + stbi_failure_reason());
     Bytes rgba(pixels, pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
     stbi_image_free(pixels);
@@ -107,7 +110,8 @@ Ref<engine::SettingsAsset> DecodeSettings(const BundleEntry& entry, std::span<co
     if (!type->IsAssignableTo(rt::TypeOf<engine::SettingsAsset>()))
         throw FormatException("type " + entry.settingsType + " is not a settings asset");
     if (!type->CanCreate()) throw FormatException("settings type " + entry.settingsType + " cannot be created");
-    const nlohmann::json fields = ParseBoundedJson(AsText(payload), "settings asset", MaxSettingsJsonBytes, MaxJsonDepth);
+    const nlohmann::json fields =
+        ParseBoundedJson(AsText(payload), "settings asset", MaxSettingsJsonBytes, MaxJsonDepth);
     if (!fields.is_object()) throw FormatException("settings asset is not a JSON object");
     Ref<RefCounted> created = type->Create();
     Ref<engine::SettingsAsset> asset = RefCast<engine::SettingsAsset>(created);
@@ -172,7 +176,8 @@ Ref<engine::Object> DecodeAsset(const BundleEntry& entry, std::span<const std::u
             case AssetKind::Texture: {
                 Ref<Texture> texture = DecodePng(entry.name, payload);
                 if (subAssets) {
-                    SpriteRectF whole{0, 0, static_cast<float>(texture->Width()), static_cast<float>(texture->Height())};
+                    SpriteRectF whole{0, 0, static_cast<float>(texture->Width()),
+                                      static_cast<float>(texture->Height())};
                     Ref<Sprite> sprite = MakeRef<Sprite>(entry.name, texture, whole);
                     subAssets->push_back(sprite);
                 }
@@ -186,19 +191,25 @@ Ref<engine::Object> DecodeAsset(const BundleEntry& entry, std::span<const std::u
                     if (std::uint64_t{r.x} + r.width > static_cast<std::uint64_t>(texture->Width()) ||
                         std::uint64_t{r.y} + r.height > static_cast<std::uint64_t>(texture->Height()))
                         throw FormatException("sprite " + r.name + " lies outside the atlas image");
-                    auto sprite = MakeRef<Sprite>(
-                        r.name, texture,
-                        SpriteRectF{static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.width),
-                                    static_cast<float>(r.height)});
+                    auto sprite =
+                        MakeRef<Sprite>(r.name, texture,
+                                        SpriteRectF{static_cast<float>(r.x), static_cast<float>(r.y),
+                                                    static_cast<float>(r.width), static_cast<float>(r.height)});
                     sprites.push_back(sprite);
                 }
                 if (subAssets) subAssets->insert(subAssets->end(), sprites.begin(), sprites.end());
                 asset = MakeRef<SpriteAtlas>(entry.name, texture, std::move(sprites));
                 break;
             }
-            case AssetKind::AudioClip: asset = DecodeWav(entry.name, payload); break;
-            case AssetKind::Settings: asset = DecodeSettings(entry, payload); break;
-            case AssetKind::Skeleton: asset = DecodeSkeleton(entry.name, payload); break;
+            case AssetKind::AudioClip:
+                asset = DecodeWav(entry.name, payload);
+                break;
+            case AssetKind::Settings:
+                asset = DecodeSettings(entry, payload);
+                break;
+            case AssetKind::Skeleton:
+                asset = DecodeSkeleton(entry.name, payload);
+                break;
         }
     } catch (const FormatException& e) {
         throw FormatException("asset " + entry.location + ": " + e.Message());

@@ -57,8 +57,7 @@ Ref<ResourcePackage> AssetSystem::CreatePackage(const std::string& packageName) 
     auto& s = S();
     if (!s.initialized) throw InvalidOperationException("the asset system is not initialised");
     CheckSafeName("package name", packageName, SafeNameKind::Segment);
-    if (s.packages.contains(packageName))
-        throw InvalidOperationException("package " + packageName + " already exists");
+    if (s.packages.contains(packageName)) throw InvalidOperationException("package " + packageName + " already exists");
     auto package = MakeRef<ResourcePackage>(packageName);
     s.packages.emplace(packageName, package);
     return package;

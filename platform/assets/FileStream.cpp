@@ -16,17 +16,34 @@ namespace {
 int OpenFlags(FileMode mode, FileAccess access) {
     int flags = O_CLOEXEC;
     switch (access) {
-        case FileAccess::Read: flags |= O_RDONLY; break;
-        case FileAccess::Write: flags |= O_WRONLY; break;
-        case FileAccess::ReadWrite: flags |= O_RDWR; break;
+        case FileAccess::Read:
+            flags |= O_RDONLY;
+            break;
+        case FileAccess::Write:
+            flags |= O_WRONLY;
+            break;
+        case FileAccess::ReadWrite:
+            flags |= O_RDWR;
+            break;
     }
     switch (mode) {
-        case FileMode::CreateNew: flags |= O_CREAT | O_EXCL; break;
-        case FileMode::Create: flags |= O_CREAT | O_TRUNC; break;
-        case FileMode::Open: break;
-        case FileMode::OpenOrCreate: flags |= O_CREAT; break;
-        case FileMode::Truncate: flags |= O_TRUNC; break;
-        case FileMode::Append: flags |= O_CREAT | O_APPEND; break;
+        case FileMode::CreateNew:
+            flags |= O_CREAT | O_EXCL;
+            break;
+        case FileMode::Create:
+            flags |= O_CREAT | O_TRUNC;
+            break;
+        case FileMode::Open:
+            break;
+        case FileMode::OpenOrCreate:
+            flags |= O_CREAT;
+            break;
+        case FileMode::Truncate:
+            flags |= O_TRUNC;
+            break;
+        case FileMode::Append:
+            flags |= O_CREAT | O_APPEND;
+            break;
     }
     return flags;
 }

@@ -123,10 +123,8 @@ Ref<CompletedOperation> CompletedOperation::Failure(std::string error) {
 namespace detail {
 
 std::string RequestFailure(http::Request& request) {
-    if (request.IsNetworkError())
-        return request.Url() + ": " + (request.IsTimedOut() ? "timed out" : request.Error());
-    if (request.ResponseCode() != 200)
-        return request.Url() + ": HTTP " + std::to_string(request.ResponseCode());
+    if (request.IsNetworkError()) return request.Url() + ": " + (request.IsTimedOut() ? "timed out" : request.Error());
+    if (request.ResponseCode() != 200) return request.Url() + ": HTTP " + std::to_string(request.ResponseCode());
     return {};
 }
 
@@ -302,8 +300,10 @@ void UpdatePackageManifestOperation::OnUpdate() {
             step_ = Step::Manifest;
             StartFetch(ManifestFileName(package, version_), MaxManifestBytes);
             return;
-        case Step::Manifest: break;
-        case Step::Begin: return;
+        case Step::Manifest:
+            break;
+        case Step::Begin:
+            return;
     }
     const std::string manifestText = fetch_->Text();
     Manifest manifest;
@@ -311,8 +311,8 @@ void UpdatePackageManifestOperation::OnUpdate() {
         // Nothing of the answer is used before hash and signature are checked.
         manifest = VerifyManifest(AsBytes(manifestText), hashText_, signatureText_, mode_->PublicKey());
         if (manifest.package != package || manifest.version != version_)
-            throw FormatException("manifest names package \"" + manifest.package + "\" version \"" +
-                                  manifest.version + "\", expected \"" + package + "\" version \"" + version_ + "\"");
+            throw FormatException("manifest names package \"" + manifest.package + "\" version \"" + manifest.version +
+                                  "\", expected \"" + package + "\" version \"" + version_ + "\"");
     } catch (const std::exception& e) {
         Fail(std::string("package manifest update failed: ") + e.what());
         return;

@@ -57,10 +57,10 @@ private:
 // Loose-file kinds of the editor simulation (the same table as the content build).
 std::optional<AssetKind> LooseKind(const std::string& extension) {
     static const std::map<std::string, AssetKind> kinds = {
-        {".txt", AssetKind::Text},       {".json", AssetKind::Text},       {".xml", AssetKind::Text},
-        {".csv", AssetKind::Text},       {".bytes", AssetKind::Bytes},     {".bin", AssetKind::Bytes},
-        {".dll", AssetKind::Bytes},      {".png", AssetKind::Texture},     {".wav", AssetKind::AudioClip},
-        {".asset", AssetKind::Settings}, {".skel", AssetKind::Skeleton},   {".uipkg", AssetKind::UIPackage},
+        {".txt", AssetKind::Text},       {".json", AssetKind::Text},     {".xml", AssetKind::Text},
+        {".csv", AssetKind::Text},       {".bytes", AssetKind::Bytes},   {".bin", AssetKind::Bytes},
+        {".dll", AssetKind::Bytes},      {".png", AssetKind::Texture},   {".wav", AssetKind::AudioClip},
+        {".asset", AssetKind::Settings}, {".skel", AssetKind::Skeleton}, {".uipkg", AssetKind::UIPackage},
     };
     auto it = kinds.find(extension);
     if (it == kinds.end()) return std::nullopt;
@@ -177,7 +177,9 @@ void PlayModeImpl::SaveManifestFiles(const std::string& version, const std::stri
 
 void PlayModeImpl::Initialize() {
     switch (mode_) {
-        case EPlayMode::EditorSimulate: InitializeSimulated(); break;
+        case EPlayMode::EditorSimulate:
+            InitializeSimulated();
+            break;
         case EPlayMode::Offline:
             LoadPublicKey();
             LoadBuiltinManifest(true);
@@ -282,8 +284,10 @@ std::string PlayModeImpl::FallbackUrl(const std::string& fileName) const {
 
 BundleSource PlayModeImpl::SourceOf(const BundleInfo& bundle) const {
     switch (mode_) {
-        case EPlayMode::EditorSimulate: return BundleSource::Simulated;
-        case EPlayMode::Offline: return BundleSource::Builtin;
+        case EPlayMode::EditorSimulate:
+            return BundleSource::Simulated;
+        case EPlayMode::Offline:
+            return BundleSource::Builtin;
         case EPlayMode::Host: {
             const auto& p = static_cast<const HostPlayModeParameters&>(*parameters_);
             if (p.deliveryQueryServices && p.deliveryQueryServices->QueryDeliveryFiles(packageName_, bundle.file))
@@ -318,8 +322,12 @@ BundleReader PlayModeImpl::ReadLocalBundle(const BundleInfo& bundle) const {
     std::uint64_t offset = 0;
     const BundleSource source = SourceOf(bundle);
     switch (source) {
-        case BundleSource::Builtin: path = builtin_.File(bundle.file); break;
-        case BundleSource::Cache: path = cache_.BundlePath(bundle); break;
+        case BundleSource::Builtin:
+            path = builtin_.File(bundle.file);
+            break;
+        case BundleSource::Cache:
+            path = cache_.BundlePath(bundle);
+            break;
         case BundleSource::Delivery: {
             const auto& p = static_cast<const HostPlayModeParameters&>(*parameters_);
             DeliveryFileInfo info = p.deliveryQueryServices->GetDeliveryFileInfo(packageName_, bundle.file);
@@ -327,7 +335,8 @@ BundleReader PlayModeImpl::ReadLocalBundle(const BundleInfo& bundle) const {
             offset = info.deliveryFileOffset;
             break;
         }
-        default: throw InvalidOperationException("bundle " + bundle.name + " is not a local file");
+        default:
+            throw InvalidOperationException("bundle " + bundle.name + " is not a local file");
     }
     if (offset > MaxBundleFileBytes) throw FormatException("delivery file offset out of range: " + path.string());
     Bytes stored = ReadFileBytes(path, bundle.size + offset);

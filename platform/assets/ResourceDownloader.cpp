@@ -26,7 +26,10 @@ struct FileDownload::Sink {
 };
 
 FileDownload::FileDownload(Ref<PlayModeImpl> mode, BundleInfo bundle, Target target, int retries, int timeout)
-    : mode_(std::move(mode)), bundle_(std::move(bundle)), target_(target), retries_(retries < 0 ? 0 : retries),
+    : mode_(std::move(mode)),
+      bundle_(std::move(bundle)),
+      target_(target),
+      retries_(retries < 0 ? 0 : retries),
       timeout_(timeout) {
     StartAttempt();
 }
@@ -143,10 +146,13 @@ void FileDownload::Abort() {
 
 }  // namespace detail
 
-ResourceDownloader::ResourceDownloader(Ref<PlayModeImpl> mode, std::vector<BundleInfo> files,
-                                       int downloadingMaxNumber, int failedTryAgain, int timeout)
-    : mode_(std::move(mode)), files_(std::move(files)), maxConcurrent_(downloadingMaxNumber < 1 ? 1 : downloadingMaxNumber),
-      retries_(failedTryAgain < 0 ? 0 : failedTryAgain), timeout_(timeout) {
+ResourceDownloader::ResourceDownloader(Ref<PlayModeImpl> mode, std::vector<BundleInfo> files, int downloadingMaxNumber,
+                                       int failedTryAgain, int timeout)
+    : mode_(std::move(mode)),
+      files_(std::move(files)),
+      maxConcurrent_(downloadingMaxNumber < 1 ? 1 : downloadingMaxNumber),
+      retries_(failedTryAgain < 0 ? 0 : failedTryAgain),
+      timeout_(timeout) {
     for (const auto& f : files_) totalBytes_ += static_cast<std::int64_t>(f.size);
 }
 

@@ -24,10 +24,9 @@ Ref<InitializationOperation> ResourcePackage::InitializeAsync(const InitializePa
     if (destroyed_) {
         op = MakeRef<InitializationOperation>("package " + packageName_ + " was destroyed");
     } else if (initialization_ && initialization_->Status() != EOperationStatus::Failed) {
-        op = MakeRef<InitializationOperation>(
-            initialization_->Status() == EOperationStatus::Succeed
-                ? "package " + packageName_ + " is already initialised"
-                : "package " + packageName_ + " is being initialised");
+        op = MakeRef<InitializationOperation>(initialization_->Status() == EOperationStatus::Succeed
+                                                  ? "package " + packageName_ + " is already initialised"
+                                                  : "package " + packageName_ + " is being initialised");
     } else {
         // A retry after a failure starts from nothing.
         ForceUnloadAllAssets();
@@ -47,7 +46,8 @@ Ref<PlayModeImpl> ResourcePackage::ReadyMode(const char* what) const {
 }
 
 Ref<RequestPackageVersionOperation> ResourcePackage::RequestPackageVersionAsync(bool appendTimeTicks, int timeout) {
-    auto op = MakeRef<RequestPackageVersionOperation>(ReadyMode("RequestPackageVersionAsync"), appendTimeTicks, timeout);
+    auto op =
+        MakeRef<RequestPackageVersionOperation>(ReadyMode("RequestPackageVersionAsync"), appendTimeTicks, timeout);
     OperationSystem::Start(op);
     return op;
 }
@@ -129,13 +129,15 @@ Ref<AssetHandle> ResourcePackage::LoadAssetAsync(const std::string& location, co
 }
 
 Ref<SubAssetsHandle> ResourcePackage::LoadSubAssetsAsync(const std::string& location, const rt::Type* type) {
-    auto handle = MakeRef<SubAssetsHandle>(GetProvider(static_cast<int>(ProviderKind::SubAssets), location), location, type);
+    auto handle =
+        MakeRef<SubAssetsHandle>(GetProvider(static_cast<int>(ProviderKind::SubAssets), location), location, type);
     handle->Bind();
     return handle;
 }
 
 Ref<AllAssetsHandle> ResourcePackage::LoadAllAssetsAsync(const std::string& location, const rt::Type* type) {
-    auto handle = MakeRef<AllAssetsHandle>(GetProvider(static_cast<int>(ProviderKind::AllAssets), location), location, type);
+    auto handle =
+        MakeRef<AllAssetsHandle>(GetProvider(static_cast<int>(ProviderKind::AllAssets), location), location, type);
     handle->Bind();
     return handle;
 }

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <sstream>
 #include <vector>
 
@@ -36,6 +37,12 @@ struct CachedResolver {
     std::mutex mutex;
     std::unique_ptr<backward::TraceResolver> resolver;
     int objects = -1;
+    // Resolving one frame walks debug information; a site that logs every
+    // frame repeats the same addresses.
+    struct Frame {
+        std::string function, line;
+    };
+    std::unordered_map<void*, Frame> frames;
 };
 
 CachedResolver& Resolver() {
@@ -66,18 +73,27 @@ std::string Resolve(const backward::StackTrace& st, int skip) {
     if (!cache.resolver || cache.objects != objects) {
         cache.resolver = std::make_unique<backward::TraceResolver>();
         cache.objects = objects;
+        cache.frames.clear();
+        cache.resolver->load_stacktrace(st);
     }
-    cache.resolver->load_stacktrace(st);
-    std::vector<backward::ResolvedTrace> frames;
+    std::vector<const CachedResolver::Frame*> frames;
     frames.reserve(st.size());
-    for (size_t i = 0; i < st.size(); ++i) frames.push_back(cache.resolver->resolve(st[i]));
+    for (size_t i = 0; i < st.size(); ++i) {
+        void* addr = st[i].addr;
+        auto it = cache.frames.find(addr);
+        if (it == cache.frames.end()) {
+            auto t = cache.resolver->resolve(st[i]);
+            it = cache.frames.emplace(addr, CachedResolver::Frame{t.object_function, FrameLine(t)}).first;
+        }
+        frames.push_back(&it->second);
+    }
     size_t first = 0;
-    while (first < frames.size() && IsCaptureFrame(frames[first].object_function)) ++first;
+    while (first < frames.size() && IsCaptureFrame(frames[first]->function)) ++first;
     first += static_cast<size_t>(skip > 0 ? skip : 0);
     std::string out;
     for (size_t i = first; i < frames.size(); ++i) {
         if (!out.empty()) out += '\n';
-        out += FrameLine(frames[i]);
+        out += frames[i]->line;
     }
     return out;
 }

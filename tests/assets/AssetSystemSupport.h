@@ -18,8 +18,8 @@
 #include "platform/assets/Hashing.h"
 #include "platform/assets/PackageLayout.h"
 #include "platform/assets/Scramble.h"
-#include "platform/http/Request.h"
 #include "platform/engine/SettingsAsset.h"
+#include "platform/http/Request.h"
 #include "tests/assets/AssetTestSupport.h"
 #include "tests/common/EngineFixture.h"
 #include "tests/common/FaultServer.h"
@@ -118,8 +118,8 @@ public:
         std::filesystem::create_directories(dir / "UI");
         std::filesystem::create_directories(dir / "Audio");
         std::filesystem::create_directories(dir / "Spine");
-        for (const char* f : {"UI/Common.png", "UI/Common.atlas.json", "UI/Icon.png", "Audio/click.wav",
-                              "Spine/hero.skel"})
+        for (const char* f :
+             {"UI/Common.png", "UI/Common.atlas.json", "UI/Icon.png", "Audio/click.wav", "Spine/hero.skel"})
             std::filesystem::copy_file(fixtures / f, dir / f, std::filesystem::copy_options::overwrite_existing);
         WriteFile(dir / "UI/Demo.asset",
                   R"({"type": "AssetTests.DemoSettings", "fields": {"level": 7, "title": "demo", "enabled": true}})");
@@ -128,11 +128,13 @@ public:
         const std::string b = allBuiltin ? "true" : "false";
         WriteFile(dir / "package.json", R"({"package": "DefaultPackage", "locationPrefix": "Assets/Bundles",
           "bundles": [
-            {"name": "codes", "include": ["Codes/**"], "scramble": "stream", "builtin": )" + b + R"(},
+            {"name": "codes", "include": ["Codes/**"], "scramble": "stream", "builtin": )" +
+                                            b + R"(},
             {"name": "texts", "include": ["Texts/**"], "scramble": "offset", "builtin": true},
             {"name": "ui", "include": ["UI/**", "Spine/**"], "scramble": "none", "builtin": true,
              "dependencies": ["texts"]},
-            {"name": "audio", "include": ["Audio/*.wav"], "scramble": "stream", "builtin": )" + b + R"(}]})");
+            {"name": "audio", "include": ["Audio/*.wav"], "scramble": "stream", "builtin": )" +
+                                            b + R"(}]})");
     }
 
     pack::BuildResult Build(const std::string& version, const std::string& hello, bool allBuiltin, bool builtin,
@@ -152,16 +154,19 @@ public:
     std::filesystem::path DeliveryDir(const std::string& version) const { return ServerRoot() / version; }
 
     void StartServer() {
-        server = std::make_unique<vorn::test::FaultServer>(vorn::test::FaultServer::Options{ServerRoot(), 0, 64, nullptr});
+        server =
+            std::make_unique<vorn::test::FaultServer>(vorn::test::FaultServer::Options{ServerRoot(), 0, 64, nullptr});
         server->Start();
     }
 
-    // Signs and publishes arbitrary manifest bytes as `version` (for manifests the packer would refuse).
+    // Signs and publishes arbitrary manifest bytes as `version` in the v2 delivery folder (for manifests the
+    // packer would refuse).
     void PublishManifest(const std::string& version, const std::string& manifestText) {
-        const auto dir = DeliveryDir(version);
+        const auto dir = DeliveryDir("v2");
         WriteFile(dir / ManifestFileName(Package, version), manifestText);
         WriteFile(dir / HashFileName(Package, version), Sha256Hex(AsBytes(manifestText)) + "\n");
-        WriteFile(dir / SignatureFileName(Package, version), ToHex(Ed25519Sign(keys_.privateKey, AsBytes(manifestText))) + "\n");
+        WriteFile(dir / SignatureFileName(Package, version),
+                  ToHex(Ed25519Sign(keys_.privateKey, AsBytes(manifestText))) + "\n");
     }
 
     HostPlayModeParameters HostParameters(const std::string& version = "v2") {

@@ -60,7 +60,8 @@ TEST_F(OfflineTest, LoadsEveryAssetKindThroughTheHooks) {
     EXPECT_EQ(red->Rect().x, 4);
     EXPECT_EQ(red->Rect().width, 4);
     ASSERT_TRUE(red->GetTexture());
-    EXPECT_EQ(red->GetTexture()->Pixels().size(), std::size_t(red->GetTexture()->Width() * red->GetTexture()->Height() * 4));
+    EXPECT_EQ(red->GetTexture()->Pixels().size(),
+              std::size_t(red->GetTexture()->Width() * red->GetTexture()->Height() * 4));
     EXPECT_FALSE(atlas->GetSubAssetObject<Sprite>("missing"));
     EXPECT_FALSE(atlas->GetSubAssetObject<Texture>("red_right")) << "type filters sub-assets";
     auto iconTexture = icon->GetAssetObject<Texture>();
@@ -254,7 +255,9 @@ TEST_F(HostTest, PatchesToTheServerVersionAndASecondRunDownloadsNothing) {
     std::vector<std::int64_t> progress;
     int errors = 0;
     bool over = false;
-    downloader->OnDownloadProgressCallback = [&](int, int, std::int64_t, std::int64_t bytes) { progress.push_back(bytes); };
+    downloader->OnDownloadProgressCallback = [&](int, int, std::int64_t, std::int64_t bytes) {
+        progress.push_back(bytes);
+    };
     downloader->OnDownloadErrorCallback = [&](const std::string&, const std::string&) { ++errors; };
     downloader->OnDownloadOverCallback = [&](bool ok) { over = ok; };
     downloader->BeginDownload();
@@ -344,13 +347,17 @@ std::string Replace(std::string s, const std::string& from, const std::string& t
 }
 
 const ManifestFaultCase ManifestFaultCases[] = {
-    {"Version500", [](HostTest& t) { static_cast<HostManifestFaults&>(t).Fault({.path = "**.version", .status = 500}); },
-     true, "", "HTTP 500"},
-    {"VersionStall", [](HostTest& t) { static_cast<HostManifestFaults&>(t).Fault({.path = "**.version", .stallSeconds = 4}); },
-     true, "", "timed out"},
+    {"Version500",
+     [](HostTest& t) { static_cast<HostManifestFaults&>(t).Fault({.path = "**.version", .status = 500}); }, true, "",
+     "HTTP 500"},
+    {"VersionStall",
+     [](HostTest& t) { static_cast<HostManifestFaults&>(t).Fault({.path = "**.version", .stallSeconds = 4}); }, true,
+     "", "timed out"},
     {"VersionGarbage",
-     [](HostTest& t) { WriteFile(static_cast<HostManifestFaults&>(t).DeliveryDir("v2") / "DefaultPackage.version", "../../etc\n"); },
-     true, "", "unsafe"},
+     [](HostTest& t) {
+         WriteFile(static_cast<HostManifestFaults&>(t).DeliveryDir("v2") / "DefaultPackage.version", "../../etc\n");
+     },
+     true, "", "not valid"},
     {"VersionNotSafe", [](HostTest&) {}, false, "../v2", "unsafe version"},
     {"ManifestBadHash",
      [](HostTest& t) {
@@ -367,8 +374,9 @@ const ManifestFaultCase ManifestFaultCases[] = {
                    ToHex(Ed25519Sign(other.privateKey, AsBytes(f.V2Manifest()))) + "\n");
      },
      false, "v2", "signature"},
-    {"ManifestMalformed", [](HostTest& t) { static_cast<HostManifestFaults&>(t).Publish("v3", "{\"format\": 1, \"bundles\": ["); },
-     false, "v3", "manifest"},
+    {"ManifestMalformed",
+     [](HostTest& t) { static_cast<HostManifestFaults&>(t).Publish("v3", "{\"format\": 1, \"bundles\": ["); }, false,
+     "v3", "manifest"},
     {"ManifestTraversalBundleName",
      [](HostTest& t) {
          auto& f = static_cast<HostManifestFaults&>(t);
@@ -377,7 +385,10 @@ const ManifestFaultCase ManifestFaultCases[] = {
          f.Publish("v3", text);
      },
      false, "v3", "unsafe"},
-    {"ManifestOfAnotherVersion", [](HostTest& t) { static_cast<HostManifestFaults&>(t).Publish("v3", static_cast<HostManifestFaults&>(t).V2Manifest()); },
+    {"ManifestOfAnotherVersion",
+     [](HostTest& t) {
+         static_cast<HostManifestFaults&>(t).Publish("v3", static_cast<HostManifestFaults&>(t).V2Manifest());
+     },
      false, "v3", "expected"},
     {"ManifestMissing", [](HostTest&) {}, false, "v9", "HTTP 404"},
 };
@@ -410,6 +421,9 @@ struct DownloadFaultCase {
     const char* name;
     vorn::test::Fault fault;
     bool succeeds;
+    // One try and three retries; a connection closed without an answer is re-sent once by the HTTP
+    // client itself when it was a reused one.
+    std::size_t maxRequests = 4;
 };
 
 class HostDownloadFaults : public HostTest, public ::testing::WithParamInterface<DownloadFaultCase> {};
@@ -419,7 +433,7 @@ const DownloadFaultCase DownloadFaultCases[] = {
     {"FailsFourTimes", {.path = "/v2/codes_*", .times = 4, .status = 503}, false},
     {"WrongBytes", {.path = "/v2/codes_*", .wrongBytes = true}, false},
     {"Truncated", {.path = "/v2/codes_*", .truncateAt = 1000}, false},
-    {"DroppedConnection", {.path = "/v2/codes_*", .drop = true}, false},
+    {"DroppedConnection", {.path = "/v2/codes_*", .drop = true}, false, 8},
     {"StallPastTheTimeOut", {.path = "/v2/codes_*", .stallSeconds = 4, .stallAfterBytes = 500}, false},
 };
 
@@ -446,7 +460,8 @@ TEST_P(HostDownloadFaults, ReportEachFailedFileOnceAndNeverCacheWrongBytes) {
         EXPECT_FALSE(std::filesystem::exists(Cache().BundlePath(codes)));
         EXPECT_EQ(downloader->CurrentDownloadCount(), 2) << "the other files still arrived";
     }
-    EXPECT_EQ(server->CountRequests("/v2/codes_*"), c.succeeds ? 4u : 4u) << "one try and three retries at most";
+    EXPECT_GE(server->CountRequests("/v2/codes_*"), 4u);
+    EXPECT_LE(server->CountRequests("/v2/codes_*"), c.maxRequests);
     ExpectCacheClean(v2.manifest);
 }
 

@@ -393,9 +393,9 @@ TEST_F(EntityTree, ProcessSceneAndSceneLifecycleLines) {
     EXPECT_EQ(process.GetChild<EttScene>(5), game);
     game->Dispose();
     game->Dispose();
-    EXPECT_EQ(Logged("Info"), (std::vector<std::string>{"scene create: Game Game 5 " + id + " 5",
-                                                        "scene dispose: Game Game 5 0 5",
-                                                        "scene dispose: Game Game 5 0 5"}));
+    EXPECT_EQ(Logged("Info"),
+              (std::vector<std::string>{"scene create: Game Game 5 " + id + " 5", "scene dispose: Game Game 5 0 5",
+                                        "scene dispose: Game Game 5 0 5"}));
     EXPECT_EQ(SceneHelper::DomainZone(*vorn::MakeRef<Node>()), 0);
 }
 
@@ -403,8 +403,7 @@ TEST_F(EntityTree, RootCensusListsTypesWithMoreThanOneEntity) {
     for (int i = 0; i < 3; ++i) Scene().AddChild<Node>();
     Scene().AddChild<Pooled>();
     std::string census = Root::Instance()->ToString();
-    EXPECT_EQ(census,
-              "not set parent type: \n\tEttScene\nnot set domain type: \nEntity Count: \n\tNode: 3\n");
+    EXPECT_EQ(census, "not set parent type: \n\tEttScene\nnot set domain type: \nEntity Count: \n\tNode: 3\n");
 }
 
 }  // namespace VornKernelTests

@@ -252,7 +252,7 @@ Ref<Ticker> AddTicker(Entity& parent, const std::string& tag) {
 
 TEST_F(Registry, IndexesConcreteClassesByExactAttributeClass) {
     const auto& systems = Events().GetTypes(vorn::rt::TypeOf<ObjectSystemAttribute>());
-    EXPECT_TRUE(systems.count(vorn::rt::TypeOf<TickerUpdate>()));  // inherited from its base
+    EXPECT_TRUE(systems.count(vorn::rt::TypeOf<TickerUpdate>()));           // inherited from its base
     EXPECT_FALSE(systems.count(vorn::rt::TypeOf<UpdateSystem<Ticker>>()));  // abstract
 
     const auto& plain = Events().GetTypes(vorn::rt::TypeOf<BaseAttribute>());
@@ -305,7 +305,8 @@ TEST_F(Registry, ASecondAddDuplicatesNoSystemOrHandler) {
 
 TEST_F(Registry, SystemsOfALaterRegistrationServeOnlyEntitiesRegisteredAfterIt) {
     Ref<Latecomer> early = Scene().AddChild<Latecomer>();
-    Events().Add(ModuleTypes({"Tests.Kernel"}, [](const vorn::rt::Type* t) { return InNamespace(t, "VornKernelTests.Later"); }));
+    Events().Add(
+        ModuleTypes({"Tests.Kernel"}, [](const vorn::rt::Type* t) { return InNamespace(t, "VornKernelTests.Later"); }));
     Ref<Latecomer> late = Scene().AddChild<Latecomer>();
     Events().Update();
     EXPECT_EQ(Trace(), (std::vector<std::string>{"latecomer"}));
@@ -333,9 +334,7 @@ TEST_F(Passes, EachQueueRunsItsOwnSystemsAndKeepsLiveEntities) {
 TEST_F(Passes, EntityCreatedDuringAPassFirstRunsInTheNextOne) {
     Ref<Ticker> spawner = AddTicker(Scene(), "spawner");
     int spawned = 0;
-    spawner->onUpdate = [&spawned](Ticker& self) {
-        AddTicker(*self.Parent(), "child" + std::to_string(spawned++));
-    };
+    spawner->onUpdate = [&spawned](Ticker& self) { AddTicker(*self.Parent(), "child" + std::to_string(spawned++)); };
     Events().Update();
     EXPECT_EQ(Trace(), (std::vector<std::string>{"update:spawner"}));
     Events().Update();

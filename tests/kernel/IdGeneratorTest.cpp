@@ -33,8 +33,10 @@ protected:
     void TearDown() override {
         World::ResetForTests();
         TimeInfo::SetClock(nullptr);
-        if (savedTz) setenv("TZ", savedTz->c_str(), 1);
-        else unsetenv("TZ");
+        if (savedTz)
+            setenv("TZ", savedTz->c_str(), 1);
+        else
+            unsetenv("TZ");
         tzset();
     }
     void SetZone(const char* tz) {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/EventSystem.h"
 #include "kernel/EttScene.h"
+#include "kernel/EventSystem.h"
 #include "kernel/IdGenerator.h"
 #include "kernel/Logger.h"
 #include "kernel/ObjectPool.h"
@@ -44,8 +44,10 @@ inline VornGame::EventSystem::TypeMap ModuleTypes(std::initializer_list<const ch
         if (m == nullptr) continue;
         for (const vorn::rt::Type* t : m->Types()) {
             if (keep && !keep(t)) continue;
-            if (auto it = map.find(t->FullName()); it != map.end()) it.value() = t;
-            else map.emplace(t->FullName(), t);
+            if (auto it = map.find(t->FullName()); it != map.end())
+                it.value() = t;
+            else
+                map.emplace(t->FullName(), t);
         }
     }
     return map;

@@ -1,0 +1,40 @@
+#pragma once
+// The start-up component of the first scene. When created it sets the frame
+// and power settings; on its first frame it runs the one start-up sequence:
+// kernel, platform services, patch flow, string tables before and after
+// patching, then the hand-over to the hot-update module.
+
+#include "platform/engine/Behaviour.h"
+#include "platform/task/Task.h"
+
+namespace VornGame::Loader {
+
+class Boot : public vorn::engine::Behaviour {
+    VORN_CLASS(Boot, vorn::engine::Behaviour)
+public:
+    Boot() = default;
+
+protected:
+    void Awake() override;
+    void Start() override;
+
+private:
+    friend struct BootTestAccess;
+    // Nothing awaits it: a failure ends it and goes to the unobserved-error hook.
+    static vorn::task::Task<> StartSequence();
+    static void Initialize();
+    static vorn::task::Task<> LoadSettings();
+};
+
+// Shuts the asset system down when the application quits.
+class ApplicationQuit : public vorn::engine::Behaviour {
+    VORN_CLASS(ApplicationQuit, vorn::engine::Behaviour)
+public:
+    ApplicationQuit() = default;
+
+protected:
+    void Awake() override;
+    void OnApplicationQuit() override;
+};
+
+}  // namespace VornGame::Loader
