@@ -84,6 +84,7 @@ vorn::task::Task<> Boot::StartSequence() {
 
     co_await CodeLoader::LoadCodeAsync();
     CodeLoader::Start();
+    handedOver_ = true;
 }
 
 void Boot::Initialize() {

@@ -14,6 +14,9 @@ class Boot : public vorn::engine::Behaviour {
 public:
     Boot() = default;
 
+    // True once CodeLoader::Start has returned: the hot-update module owns the game.
+    static bool HandedOver() { return handedOver_; }
+
 protected:
     void Awake() override;
     void Start() override;
@@ -24,6 +27,7 @@ private:
     static vorn::task::Task<> StartSequence();
     static void Initialize();
     static vorn::task::Task<> LoadSettings();
+    static inline bool handedOver_ = false;
 };
 
 // Shuts the asset system down when the application quits.

@@ -130,11 +130,12 @@ void SelectChannelPage(vorn::ui::Controller* ctrlChannel) {
 // --- opening and closing ----------------------------------------------------
 
 vorn::task::Task<> Event_CreatePatchWindow::Run(vorn::Ref<EttScene> scene, EventType::CreatePatchWindow) {
-    co_await PUIHelper::Create(scene.Get(), PUIType::PatchWindow, PUILayer::High);
+    co_await PUIHelper::Create(std::move(scene), PUIType::PatchWindow, PUILayer::High);
 }
 
 vorn::task::Task<vorn::Ref<PUI>> PUIPatchWindowEvent::OnCreate(vorn::Ref<PUIComponent> uiComponent,
                                                                PUILayer uiLayer) {
+    if (!uiComponent) throw vorn::NullReferenceException("the scene has no PUIComponent");
     PUIManager* manager = PUIManager::Instance();
     if (manager == nullptr) throw vorn::NullReferenceException("PUIManager is not added");
     co_await manager->AddPackageAsync(PUIType::PatchWindow);

@@ -1,5 +1,9 @@
 // The player: starts the engine on an application folder, loads the first
 // scene of the build list and runs it until quit (or for --frames frames).
+// While the patch window is up it prints a text frame of it whenever it
+// changes; once the start-up sequence has handed over to the hot-update
+// module (and, with --press-start, the window has closed) it quits after a
+// few frames.
 
 #include <atomic>
 #include <charconv>
@@ -10,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/vorngame/PatchWindowView.h"
+#include "boot/Boot.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Console.h"
 #include "platform/engine/Engine.h"
@@ -17,6 +23,7 @@
 #include "platform/engine/SceneManager.h"
 #include "platform/rt/Exception.h"
 #include "platform/rt/Module.h"
+#include "platform/task/Task.h"
 
 VORN_MODULE("VornGame.Player");
 
@@ -30,10 +37,16 @@ void OnSignal(int) { stopRequested = true; }
 
 void Usage(std::FILE* out) {
     std::fputs(
-        "usage: vorngame [--app-dir DIR] [--data-dir DIR] [--frames N]\n"
-        "  --app-dir DIR   application folder: app.json, Scenes/, Resources/, BuiltinFiles/ (default: .)\n"
-        "  --data-dir DIR  persistent data folder (default: $XDG_DATA_HOME/vorngame or ~/.local/share/vorngame)\n"
-        "  --frames N      run N frames, then quit (default: run until quit)\n",
+        "usage: vorngame [--app-dir DIR] [--data-dir DIR] [--frames N] [--auto-ok] [--press-start]\n"
+        "                [--require-start]\n"
+        "  --app-dir DIR    application folder: app.json, Scenes/, Resources/, BuiltinFiles/ (default: .)\n"
+        "  --data-dir DIR   persistent data folder (default: $XDG_DATA_HOME/vorngame or ~/.local/share/vorngame)\n"
+        "  --frames N       run at most N frames, then quit (default: run until quit)\n"
+        "  --auto-ok        press OK on every message box of the patch window\n"
+        "  --press-start    press the patch window's start button once it shows\n"
+        "  --require-start  exit with 3 when the hot-update module was not started\n"
+        "Once the hot-update module has started (and, with --press-start, the patch window has closed)\n"
+        "the player runs a few more frames and quits.\n",
         out);
 }
 
@@ -56,6 +69,8 @@ void PrintEntry(LogType type, const std::string& text) {
 int main(int argc, char** argv) {
     std::string appDir = ".", dataDir = DefaultDataDir();
     int frames = -1;
+    bool requireStart = false;
+    VornGame::Player::PatchWindowOptions windowOptions;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         auto value = [&]() -> const char* {
@@ -76,6 +91,12 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "vorngame: --frames needs a whole number >= 0, not '%s'\n", argv[i]);
                 return 2;
             }
+        } else if (arg == "--auto-ok") {
+            windowOptions.autoOk = true;
+        } else if (arg == "--press-start") {
+            windowOptions.pressStart = true;
+        } else if (arg == "--require-start") {
+            requireStart = true;
         } else if (arg == "--help" || arg == "-h") {
             Usage(stdout);
             return 0;
@@ -87,6 +108,7 @@ int main(int argc, char** argv) {
     }
 
     Console::AddSink(&PrintEntry);
+    VornGame::Player::PatchWindowView view(windowOptions);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     int rc = 0;
@@ -94,6 +116,19 @@ int main(int argc, char** argv) {
         Engine::Start({std::filesystem::absolute(appDir).string(), std::filesystem::absolute(dataDir).string()});
         FrameHooks::Add(FramePhase::EarlyUpdate, -100, [] {
             if (stopRequested) Application::Quit();
+        });
+        vorn::task::SetUnobservedExceptionHandler([](std::exception_ptr e) {
+            Console::Error("start-up failed:");
+            Console::Exception(e);
+        });
+        // A few frames after the hand-over let the module's first frames run.
+        constexpr int kFramesAfterHandOver = 5;
+        FrameHooks::Add(FramePhase::LateUpdate, 1000, [&view, &windowOptions, countdown = -1]() mutable {
+            view.Frame();
+            if (countdown < 0 && VornGame::Loader::Boot::HandedOver() &&
+                (!windowOptions.pressStart || (view.StartPressed() && !view.WindowOpen())))
+                countdown = kFramesAfterHandOver;
+            if (countdown > 0 && --countdown == 0) Application::Quit();
         });
         if (SceneManager::SceneCountInBuildSettings() == 0) {
             Console::Error("The build list is empty: app.json names no scenes.");
@@ -106,6 +141,9 @@ int main(int argc, char** argv) {
         Console::Exception(e);
         rc = 1;
     }
+    const bool started = VornGame::Loader::Boot::HandedOver();
+    std::printf("hot-update module started: %s\n", started ? "yes" : "no");
     Engine::Shutdown();
+    if (rc == 0 && requireStart && !started) rc = 3;
     return rc;
 }

@@ -114,7 +114,8 @@ fs::path PatchFixture::WriteContent(int version) {
     bundles.push_back({{"name", "b1"}, {"include", {"B1/**"}}, {"scramble", "stream"}, {"builtin", false}});
     bundles.push_back({{"name", "b2"}, {"include", {"B2/**"}}, {"scramble", "none"}, {"builtin", false}});
     WriteText(dir / "Base/base.txt", "the same in every version");
-    WriteText(dir / "Mod/mod.txt", "mod of version " + std::to_string(version));
+    // Changed once, by version 2.
+    WriteText(dir / "Mod/mod.txt", version == 1 ? "mod of version 1" : "mod of version 2");
     WriteBytes(dir / "B1/b1.bytes", RandomBytes(64 * 1024, 1));
     WriteBytes(dir / "B2/b2.bytes", RandomBytes(48 * 1024, 2));
     if (version == 2) {
@@ -187,7 +188,7 @@ void PatchFixture::StartKernel() {
     World::ResetForTests();
     StandInWindow::Current().Reset();
     StandInWindow::Opened() = 0;
-    Loader::GameQueryServices::ResetBuiltinFileListForTests();
+    ::GameQueryServices::ResetBuiltinFileListForTests();
     World::AddSingleton<EventSystem>();
     World::AddSingleton<TimeInfo>();
     World::AddSingleton<Logger>();

@@ -1,0 +1,143 @@
+#include "boot/CodeLoader.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <filesystem>
+#include <span>
+
+#include "boot/AssemblyHelper.h"
+#include "boot/AssetServices.h"
+#include "kernel/EventSystem.h"
+#include "kernel/World.h"
+#include "platform/assets/AssetSystem.h"
+#include "platform/assets/PackageLayout.h"
+#include "platform/assets/PlayModeImpl.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Console.h"
+#include "platform/rt/Format.h"
+#include "platform/rt/HotUpdate.h"
+#include "services/Define.h"
+#include "windows/PUIEventSystem.h"
+
+namespace VornGame::Loader {
+
+namespace {
+
+std::span<const std::byte> AsByteSpan(std::span<const std::uint8_t> bytes) {
+    return {reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()};
+}
+
+std::filesystem::path Or(const std::filesystem::path& set, const std::string& fallback) {
+    return set.empty() ? std::filesystem::path(fallback) : set;
+}
+
+// The bundle holding `location`, read again from its file and checked against the signed manifest of the
+// default package's active version: the asset system's check, done once more where code is taken from it.
+// Code runs only from the bytes checked here.
+vorn::assets::BundleReader ReadVerifiedBundle(const std::string& location) {
+    using namespace vorn::assets;
+    vorn::Ref<ResourcePackage> package = AssetSystem::DefaultPackage();
+    if (!package) throw vorn::InvalidOperationException("code loading needs the default package");
+    if (package->PlayMode() != EPlayMode::Offline && package->PlayMode() != EPlayMode::Host)
+        throw vorn::InvalidOperationException("code is loaded only from verified local bundles, not in " +
+                                              vorn::rt::EnumName(package->PlayMode()) + " mode");
+    const std::string version = package->GetPackageVersion();
+    const auto appDir = Or(AssetSystemSettings::DefaultAppDirectory(), vorn::engine::Application::DataPath());
+    const auto dataDir =
+        Or(AssetSystemSettings::DefaultDataDirectory(), vorn::engine::Application::PersistentDataPath());
+    const BuiltinLayout builtin = BuiltinLayout::For(appDir, package->PackageName());
+    const CacheLayout cache = CacheLayout::For(dataDir, package->PackageName());
+    const auto publicKey = LoadPublicKeyFile(builtin.PublicKey());
+
+    const bool cached = std::filesystem::exists(cache.ManifestDir() / ManifestFileName(package->PackageName(), version));
+    const PackageFiles files =
+        LoadVerifiedPackageFiles(cached ? cache.ManifestDir() : builtin.root, package->PackageName(), publicKey, version);
+    const BundleInfo* bundle = files.manifest.BundleOfAsset(location);
+    if (bundle == nullptr) throw vorn::KeyNotFoundException("the manifest holds no asset " + location);
+
+    std::error_code ec;
+    const auto cachedFile = cache.BundlePath(*bundle);
+    const auto path = std::filesystem::exists(cachedFile, ec) ? cachedFile : builtin.File(bundle->file);
+    const Bytes stored = ReadFileBytes(path, bundle->size);
+    if (stored.size() != bundle->size || Sha256Hex(stored) != bundle->sha256)
+        throw vorn::FormatException("code bundle " + bundle->file +
+                                    " does not match its manifest entry (size or SHA-256); it is not loaded");
+    return BundleReader::FromBytes(DecodeStoredBundle(stored, bundle->scramble, GameDecryptionServices::ContentKeys()));
+}
+
+}  // namespace
+
+vorn::task::Task<> CodeLoader::LoadCodeAsync() {
+    if (Core::Define::IsEditor) co_return;
+    Core::AssetManager* assets = Core::AssetManager::Instance();
+    if (assets == nullptr) throw vorn::NullReferenceException("AssetManager is not added");
+    TextAssets hotfix = co_await assets->LoadAllAsync<vorn::assets::TextAsset>(HotfixLocation);
+    hotfixDlls = std::move(hotfix);
+    TextAssets aot = co_await assets->LoadAllAsync<vorn::assets::TextAsset>(MetadataLocation);
+    aotDlls = std::move(aot);
+}
+
+void CodeLoader::Start() {
+    if (Core::Define::IsEditor) {
+        assembly = nullptr;
+        for (const vorn::rt::Module* module : vorn::rt::LoadedModules())
+            if (module->Name() == HotfixModuleName) {
+                assembly = module;
+                break;
+            }
+        if (assembly == nullptr)
+            throw vorn::InvalidOperationException(std::string("no loaded module is named ") + HotfixModuleName);
+    } else {
+        for (const auto& [name, asset] : aotDlls) {
+            const auto mode = vorn::rt::HomologousImageMode::SuperSet;
+            const auto code = vorn::rt::LoadMetadataForAOTAssembly(AsByteSpan(asset->GetBytes()), mode);
+            vorn::engine::Console::Log(vorn::Format("LoadMetadataForAOTAssembly:{0}. mode:{1} ret:{2}", name,
+                                                    vorn::rt::EnumName(mode), vorn::rt::EnumName(code)));
+        }
+        if (!hotfixDlls.empty()) {
+            const vorn::assets::BundleReader verified = ReadVerifiedBundle(HotfixLocation);
+            for (const auto& [name, asset] : hotfixDlls) {
+                const vorn::assets::BundleEntry* entry = verified.FindByName(name);
+                if (entry == nullptr)
+                    throw vorn::FormatException("code image " + name + " is not in the verified code bundle");
+                const auto bytes = verified.Payload(*entry);
+                const auto& held = asset->GetBytes();
+                if (!std::equal(bytes.begin(), bytes.end(), held.begin(), held.end()))
+                    throw vorn::FormatException("code image " + name + " differs from its verified bundle");
+                const vorn::rt::Module& module = vorn::rt::LoadModuleFromBytes(AsByteSpan(bytes));
+                if (module.Name() == HotfixModuleName) assembly = &module;
+            }
+        }
+        if (assembly == nullptr)
+            throw vorn::InvalidOperationException(std::string("no code image of the content is the module ") +
+                                                  HotfixModuleName);
+    }
+
+    EventSystem* events = EventSystem::Instance();
+    if (events == nullptr) throw vorn::NullReferenceException("EventSystem is not added");
+    events->Add(AssemblyHelper::GetAssemblyTypes({assembly}));
+
+    if (PUIEventSystem::Instance() == nullptr) World::AddSingleton<PUIEventSystem>();
+    PUIEventSystem::Instance()->CollectPUIEvents();
+
+    const vorn::rt::Type* entry = assembly->GetType(EntryTypeName);
+    if (entry == nullptr)
+        throw vorn::InvalidOperationException(std::string("module ") + HotfixModuleName + " has no class " +
+                                              EntryTypeName);
+    if (vorn::rt::StaticMethod start = entry->GetStaticMethod("Start")) start();
+}
+
+void CodeLoader::ShowPrivacyPolicy() {
+    if (assembly == nullptr) return;
+    const vorn::rt::Type* entry = assembly->GetType(EntryTypeName);
+    if (entry == nullptr) return;
+    if (vorn::rt::StaticMethod show = entry->GetStaticMethod("ShowPrivacyPolicy")) show();
+}
+
+void CodeLoader::ResetForTests() {
+    assembly = nullptr;
+    hotfixDlls.clear();
+    aotDlls.clear();
+}
+
+}  // namespace VornGame::Loader

@@ -1,0 +1,41 @@
+#pragma once
+// The public window API: open, get and close toolkit windows of a scene by
+// window type name. Every failure comes back through the returned task.
+
+#include <string>
+
+#include "kernel/EttScene.h"
+#include "platform/rt/Exception.h"
+#include "platform/rt/Ref.h"
+#include "platform/task/Task.h"
+#include "windows/PUI.h"
+#include "windows/PUIComponent.h"
+#include "windows/PUIEvent.h"
+
+namespace VornGame::Loader {
+
+class PUIHelper {
+public:
+    PUIHelper() = delete;
+
+    // Opens the window in the scene's PUIComponent.
+    static vorn::task::Task<vorn::Ref<PUI>> Create(vorn::Ref<EttScene> scene, std::string uiType, PUILayer uiLayer);
+    // Closes it; already complete (or already failed) when it returns.
+    static vorn::task::Task<> Remove(vorn::Ref<EttScene> scene, std::string uiType);
+    // The open window of the type (uiLayer ignored), else a new one.
+    static vorn::task::Task<vorn::Ref<PUI>> GetUI(vorn::Ref<EttScene> scene, std::string uiType, PUILayer uiLayer);
+    // The window's component T, added once when absent.
+    template <class T>
+    static vorn::task::Task<vorn::Ref<T>> GetUI(vorn::Ref<EttScene> scene, std::string uiType, PUILayer uiLayer);
+};
+
+template <class T>
+vorn::task::Task<vorn::Ref<T>> PUIHelper::GetUI(vorn::Ref<EttScene> scene, std::string uiType, PUILayer uiLayer) {
+    vorn::Ref<PUI> ui = co_await GetUI(std::move(scene), uiType, uiLayer);
+    if (ui.Get() == nullptr) throw vorn::NullReferenceException("no window of type " + uiType);
+    vorn::Ref<T> component = ui->template GetComponent<T>();
+    if (component.Get() == nullptr) component = ui->template AddComponent<T>();
+    co_return component;
+}
+
+}  // namespace VornGame::Loader
