@@ -49,9 +49,10 @@ vorn::assets::BundleReader ReadVerifiedBundle(const std::string& location) {
     const CacheLayout cache = CacheLayout::For(dataDir, package->PackageName());
     const auto publicKey = LoadPublicKeyFile(builtin.PublicKey());
 
-    const bool cached = std::filesystem::exists(cache.ManifestDir() / ManifestFileName(package->PackageName(), version));
-    const PackageFiles files =
-        LoadVerifiedPackageFiles(cached ? cache.ManifestDir() : builtin.root, package->PackageName(), publicKey, version);
+    const bool cached =
+        std::filesystem::exists(cache.ManifestDir() / ManifestFileName(package->PackageName(), version));
+    const PackageFiles files = LoadVerifiedPackageFiles(cached ? cache.ManifestDir() : builtin.root,
+                                                        package->PackageName(), publicKey, version);
     const BundleInfo* bundle = files.manifest.BundleOfAsset(location);
     if (bundle == nullptr) throw vorn::KeyNotFoundException("the manifest holds no asset " + location);
 

@@ -11,8 +11,8 @@ VORN_TYPE(LocalizationBundleLoader);
 vorn::task::Task<> LocalizationBundleLoader::LoadSettings() {
     Core::AssetManager* assets = Core::AssetManager::Instance();
     if (assets == nullptr) throw vorn::NullReferenceException("AssetManager is not added");
-    vorn::Ref<vorn::l10n::LanguageSourceAsset> table =
-        co_await assets->LoadAsync<vorn::l10n::LanguageSourceAsset>(vorn::l10n::LocalizationManager::GlobalSourcesLocation);
+    vorn::Ref<vorn::l10n::LanguageSourceAsset> table = co_await assets->LoadAsync<vorn::l10n::LanguageSourceAsset>(
+        vorn::l10n::LocalizationManager::GlobalSourcesLocation);
     resource = table;
 }
 

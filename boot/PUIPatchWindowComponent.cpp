@@ -136,9 +136,17 @@ vorn::task::Task<> Event_CreatePatchWindow::Run(vorn::Ref<EttScene> scene, Event
 vorn::task::Task<vorn::Ref<PUI>> PUIPatchWindowEvent::OnCreate(vorn::Ref<PUIComponent> uiComponent,
                                                                PUILayer uiLayer) {
     if (!uiComponent) throw vorn::NullReferenceException("the scene has no PUIComponent");
+    // A second window of the type would never be recorded, yet its listeners would answer every patch
+    // message: refuse it before anything is built (checked again after the package load).
+    auto refuseSecond = [&] {
+        if (uiComponent->UIs.contains(PUIType::PatchWindow))
+            throw vorn::InvalidOperationException("the patch window is open already");
+    };
+    refuseSecond();
     PUIManager* manager = PUIManager::Instance();
     if (manager == nullptr) throw vorn::NullReferenceException("PUIManager is not added");
     co_await manager->AddPackageAsync(PUIType::PatchWindow);
+    refuseSecond();
     auto view = vorn::RefCast<vorn::ui::Component>(vorn::ui::UIPackage::CreateObject(PUIType::PatchWindow, "Main"));
     if (!view) throw vorn::NullReferenceException("PatchWindow/Main could not be created");
     PUIEventSystem::Instance()->GetLayer(uiLayer)->AddChild(view);

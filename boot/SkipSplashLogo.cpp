@@ -5,6 +5,8 @@
 
 VORN_STARTUP_HOOK(BeforeSplashScreen, SkipSplashLogo::BeforeSplashScreen);
 
-void SkipSplashLogo::BeforeSplashScreen() { vorn::task::RunOnThreadPool([] { AsyncSkip(); }).Forget(); }
+void SkipSplashLogo::BeforeSplashScreen() {
+    vorn::task::RunOnThreadPool([] { AsyncSkip(); }).Forget();
+}
 
 void SkipSplashLogo::AsyncSkip() { vorn::engine::SplashScreen::Stop(vorn::engine::SplashStopBehavior::StopImmediate); }

@@ -51,7 +51,7 @@ private:
         HandleRelease(const HandleRelease&) = delete;
         HandleRelease& operator=(const HandleRelease&) = delete;
         void Release() {
-            if (handle_) handle_->Release();
+            if (handle_) handle_->ReleaseHandle();
             handle_ = nullptr;
         }
 

@@ -14,9 +14,7 @@
 
 namespace VornGame::Loader {
 
-class PUI final : public Entity,
-                  public IAwake2<std::string, vorn::Ref<vorn::ui::Component>>,
-                  public IDestroy {
+class PUI final : public Entity, public IAwake2<std::string, vorn::Ref<vorn::ui::Component>>, public IDestroy {
     VORN_CLASS(PUI, Entity)
 public:
     PUI() = default;

@@ -31,8 +31,7 @@ public:
     // Fails the task (never throws): NullReferenceException without a
     // PUIEventSystem or, once built, without a component to record in; the
     // event system's wrapped error; ArgumentException when uiType is open already.
-    static vorn::task::Task<vorn::Ref<PUI>> Create(vorn::Ref<PUIComponent> self, std::string uiType,
-                                                   PUILayer uiLayer);
+    static vorn::task::Task<vorn::Ref<PUI>> Create(vorn::Ref<PUIComponent> self, std::string uiType, PUILayer uiLayer);
     // When open: the event's removal (its wrapped error propagates and leaves
     // the window recorded), then the record goes and the PUI is disposed.
     static void Remove(PUIComponent& self, const std::string& uiType);

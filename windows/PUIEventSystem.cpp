@@ -31,8 +31,10 @@ void PUIEventSystem::Awake() {
         std::string name = vorn::rt::EnumName(order[i]);
         layer->SetSceneObjectName(name);
         // Sized once: nothing resizes the layers later.
-        if (order[i] == PUILayer::Low) PUIExtension::MakeFullSafeArea(layer.Get());
-        else layer->MakeFullScreen();
+        if (order[i] == PUILayer::Low)
+            PUIExtension::MakeFullSafeArea(layer.Get());
+        else
+            layer->MakeFullScreen();
         made.emplace_back(std::move(name), std::move(layer));
     }
     for (auto& [name, layer] : made) _puiLayers.emplace(name, layer);
@@ -53,8 +55,7 @@ void PUIEventSystem::CollectPUIEvents() {
         if (first == nullptr) continue;
         vorn::Ref<PUIEvent> event = vorn::RefCast<PUIEvent>(type->Create());
         if (!_puiEvents.emplace(first->UIType(), event).second)
-            throw vorn::ArgumentException("An item with the same key has already been added. Key: " +
-                                          first->UIType());
+            throw vorn::ArgumentException("An item with the same key has already been added. Key: " + first->UIType());
     }
 }
 

@@ -11,8 +11,7 @@ vorn::Ref<PUIComponent> ComponentOf(const vorn::Ref<EttScene>& scene) {
 }
 }  // namespace
 
-vorn::task::Task<vorn::Ref<PUI>> PUIHelper::Create(vorn::Ref<EttScene> scene, std::string uiType,
-                                                   PUILayer uiLayer) {
+vorn::task::Task<vorn::Ref<PUI>> PUIHelper::Create(vorn::Ref<EttScene> scene, std::string uiType, PUILayer uiLayer) {
     vorn::Ref<PUIComponent> component = ComponentOf(scene);
     vorn::Ref<PUI> ui = co_await PUIComponentSystem::Create(component, uiType, uiLayer);
     co_return ui;

@@ -43,12 +43,12 @@ vorn::task::Task<vorn::Ref<vorn::ui::UIPackage>> PUIManager::AddPackageAsync(std
     const std::string location = PackageLocation(type);
     vorn::Ref<vorn::assets::TextAsset> description = co_await Assets().LoadAsync<vorn::assets::TextAsset>(location);
     if (!description) throw vorn::NullReferenceException("no UI package description at " + location);
-    co_return vorn::ui::UIPackage::AddPackage(
-        description->Text(), type,
-        [](const std::string& name, const std::string& extension, vorn::ui::AssetKind kind,
-           vorn::ui::PackageItem& item) {
-            LoadPackageInternalAsync(name, extension, kind, vorn::Ref<vorn::ui::PackageItem>(&item));
-        });
+    co_return vorn::ui::UIPackage::AddPackage(description->Text(), type,
+                                              [](const std::string& name, const std::string& extension,
+                                                 vorn::ui::AssetKind kind, vorn::ui::PackageItem& item) {
+                                                  LoadPackageInternalAsync(name, extension, kind,
+                                                                           vorn::Ref<vorn::ui::PackageItem>(&item));
+                                              });
 }
 
 vorn::task::AsyncVoid PUIManager::LoadPackageInternalAsync(std::string pn, std::string extension,
@@ -65,8 +65,7 @@ vorn::task::AsyncVoid PUIManager::LoadPackageInternalAsync(std::string pn, std::
         asset = clip;
     }
     if (type == vorn::ui::AssetKind::Skeleton) {
-        vorn::Ref<vorn::assets::SkeletonData> data =
-            co_await Assets().LoadAsync<vorn::assets::SkeletonData>(location);
+        vorn::Ref<vorn::assets::SkeletonData> data = co_await Assets().LoadAsync<vorn::assets::SkeletonData>(location);
         asset = data;
     }
     if (!asset) co_return;

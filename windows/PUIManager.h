@@ -55,7 +55,8 @@ private:
     // The toolkit's resource loader; nothing awaits it, a fault goes to the
     // engine's unhandled-error report.
     static vorn::task::AsyncVoid LoadPackageInternalAsync(std::string pn, std::string extension,
-                                                          vorn::ui::AssetKind type, vorn::Ref<vorn::ui::PackageItem> item);
+                                                          vorn::ui::AssetKind type,
+                                                          vorn::Ref<vorn::ui::PackageItem> item);
 };
 
 }  // namespace VornGame::Loader

@@ -30,8 +30,10 @@ void PUITextureLoader::ResetAtlasCacheForTests() { atlasHandles().clear(); }
 
 void PUITextureLoader::LoadExternal() {
     const std::string atlasName = DataText();
-    if (atlasName.empty()) LoadAsync().Forget();
-    else LoadFromAtlas(atlasName).Forget();
+    if (atlasName.empty())
+        LoadAsync().Forget();
+    else
+        LoadFromAtlas(atlasName).Forget();
 }
 
 void PUITextureLoader::FreeExternal(vorn::Ref<vorn::ui::Texture>) { (void)DataText(); }

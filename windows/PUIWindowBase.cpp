@@ -8,8 +8,7 @@ namespace VornGame::Loader {
 
 VORN_TYPE(PUIWindowBase);
 
-PUIWindowBase::PUIWindowBase(vorn::Ref<vorn::ui::Component> view, bool showModal, bool showAnim)
-    : _showAnim(showAnim) {
+PUIWindowBase::PUIWindowBase(vorn::Ref<vorn::ui::Component> view, bool showModal, bool showAnim) : _showAnim(showAnim) {
     SetContentPane(std::move(view));
     Center();
     SetModal(showModal);

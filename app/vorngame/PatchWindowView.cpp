@@ -75,7 +75,9 @@ std::string PatchWindowView::Render() {
     auto bar = view->GetChild<ProgressBar>("processBar");
     if (bar && bar->InternalVisible()) out += "| " + Bar(*bar) + "\n";
     if (VisibleButton(*view, "n72")) out += "| [ " + view->GetChild<Button>("n72")->Title() + " ]\n";
-    if (auto* box = FindShownBox(*root)) out += "| message box: " + ShownBoxText(*box) + "  [ OK ]\n";
+    // The text shows once the box's show animation has ended.
+    if (auto* box = FindShownBox(*root); box && !ShownBoxText(*box).empty())
+        out += "| message box: " + ShownBoxText(*box) + "  [ OK ]\n";
     out += "+--\n";
     return out;
 }

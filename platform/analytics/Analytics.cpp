@@ -35,8 +35,8 @@ std::filesystem::path Folder() {
 void CheckSelector(const std::string& appId) {
     if (appId.size() > 64) throw ArgumentException("analytics instance name is too long");
     for (char c : appId) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                        c == '-';
+        const bool ok =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
         if (!ok) throw ArgumentException("analytics instance name is not a plain name: " + appId);
     }
 }

@@ -52,6 +52,6 @@ public:
 #define VORN_PP_CAT(a, b) VORN_PP_CAT2(a, b)
 #endif
 // At namespace scope of one .cpp: registers fn (a function taking nothing) at load time.
-#define VORN_STARTUP_HOOK(Phase, Fn)                                                                     \
-    [[maybe_unused]] static const bool VORN_PP_CAT(vorn_startup_hook_, __COUNTER__) =                    \
+#define VORN_STARTUP_HOOK(Phase, Fn)                                                  \
+    [[maybe_unused]] static const bool VORN_PP_CAT(vorn_startup_hook_, __COUNTER__) = \
         (::vorn::engine::StartupHooks::Add(::vorn::engine::StartupPhase::Phase, #Fn, [] { Fn(); }), true)

@@ -12,6 +12,8 @@ namespace rt {
 class Type;
 }
 
+// The count methods are named so that no domain method ("Release" of a
+// handle, say) can hide them in a derived class.
 class RefCounted {
 public:
     RefCounted() noexcept = default;
@@ -19,8 +21,8 @@ public:
     RefCounted& operator=(const RefCounted&) noexcept { return *this; }
     virtual ~RefCounted() = default;
 
-    void AddRef() const noexcept { ++refCount_; }
-    void Release() const noexcept {
+    void RetainRef() const noexcept { ++refCount_; }
+    void ReleaseRef() const noexcept {
         if (--refCount_ == 0) delete this;
     }
     int RefCount() const noexcept { return refCount_; }
@@ -44,7 +46,7 @@ public:
     Ref() noexcept = default;
     Ref(std::nullptr_t) noexcept {}
     Ref(T* p) noexcept : p_(p) {
-        if (p_) p_->AddRef();
+        if (p_) p_->RetainRef();
     }
     Ref(const Ref& o) noexcept : Ref(o.p_) {}
     Ref(Ref&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
@@ -53,7 +55,7 @@ public:
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     Ref(Ref<U>&& o) noexcept : p_(static_cast<T*>(o.Detach())) {}
     ~Ref() {
-        if (p_) p_->Release();
+        if (p_) p_->ReleaseRef();
     }
 
     Ref& operator=(const Ref& o) noexcept {

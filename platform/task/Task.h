@@ -71,8 +71,8 @@ public:
     virtual ~TaskStateBase();
 
     // Atomic: a task may complete on a pool thread while the main thread holds it.
-    void AddRef() const noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
-    void Release() const noexcept {
+    void RetainRef() const noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
+    void ReleaseRef() const noexcept {
         if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
     }
     bool IsAlive() const noexcept { return true; }

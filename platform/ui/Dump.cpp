@@ -11,18 +11,7 @@ namespace vorn::ui {
 
 namespace {
 
-std::string Quoted(std::string_view s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\')
-            out += '\\', out += c;
-        else if (c == '\n')
-            out += "\\n";
-        else
-            out += c;
-    }
-    return out + "\"";
-}
+using detail::Quoted;
 
 std::string TypeName(const Object& o) {
     if (auto* t = o.GetType()) return t->Name();

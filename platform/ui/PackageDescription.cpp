@@ -444,19 +444,6 @@ private:
 
 std::string Num(float v) { return fmt::format("{}", v); }
 
-std::string Escaped(std::string_view s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\')
-            out += '\\', out += c;
-        else if (c == '\n')
-            out += "\\n";
-        else
-            out += c;
-    }
-    return out + "\"";
-}
-
 void DumpNode(std::string& out, const NodeDesc& n, int indent) {
     std::string pad(static_cast<std::size_t>(indent) * 2, ' ');
     out += pad + NodeKindName(n.kind) + " " + n.name;
@@ -471,10 +458,10 @@ void DumpNode(std::string& out, const NodeDesc& n, int indent) {
     }
     if (!n.src.empty()) out += " src=" + n.src;
     if (!n.url.empty()) out += " url=" + n.url;
-    if (n.data) out += " data=" + Escaped(*n.data);
-    if (n.text) out += " text=" + Escaped(*n.text);
-    if (n.title) out += " title=" + Escaped(*n.title);
-    if (!n.font.empty()) out += " font=" + Escaped(n.font);
+    if (n.data) out += " data=" + Quoted(*n.data);
+    if (n.text) out += " text=" + Quoted(*n.text);
+    if (n.title) out += " title=" + Quoted(*n.title);
+    if (!n.font.empty()) out += " font=" + Quoted(n.font);
     if (n.value) out += fmt::format(" value={}", *n.value);
     if (n.max) out += fmt::format(" max={}", *n.max);
     out += "\n";
@@ -506,6 +493,19 @@ const char* NodeKindName(NodeKind k) {
             return "loader";
     }
     return "?";
+}
+
+std::string Quoted(std::string_view s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\')
+            out += '\\', out += c;
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out + "\"";
 }
 
 std::string FileStem(std::string_view file) {

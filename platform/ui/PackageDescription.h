@@ -89,6 +89,9 @@ std::string RootElementName(std::string_view bytes);
 
 const char* NodeKindName(NodeKind k);
 // Extension with its dot (".png") and stem of an item's file.
+// `s` in double quotes with quotes, backslashes and line feeds escaped (dumps).
+std::string Quoted(std::string_view s);
+
 std::string FileStem(std::string_view file);
 std::string FileExtension(std::string_view file);
 

@@ -21,7 +21,8 @@ struct FaultRow {
     std::function<void(PatchFaults&)> heal;  // null: the fault is used up by itself
     const char* failure;                     // the one failure message; null: the run succeeds without one
     int timeoutSeconds = 60;
-    const char* faultedBundle = nullptr;  // the bundle the fault hits (fetched more than once)
+    const char* faultedBundle = nullptr;  // the bundle the fault hits
+    std::size_t faultedRequests = 0;      // its fetches over the whole road
 };
 
 class PatchFaults : public PatchFixture, public ::testing::WithParamInterface<FaultRow> {
@@ -100,7 +101,7 @@ const FaultRow kRows[] = {
          f.times = 3;
          t.server->AddFault(f);
      },
-     nullptr, nullptr, 60, "b1"},
+     nullptr, nullptr, 60, "b1", 4},
     {"FileFailsFourTimes",
      [](PatchFaults& t) {
          Fault f = On(t.BundleGlob("b1"));
@@ -108,21 +109,21 @@ const FaultRow kRows[] = {
          f.times = 4;
          t.server->AddFault(f);
      },
-     nullptr, "WebFileDownloadFailed", 60, "b1"},
+     nullptr, "WebFileDownloadFailed", 60, "b1", 5},
     {"FileHasWrongBytes",
      [](PatchFaults& t) {
          Fault f = On(t.BundleGlob("b1"));
          f.wrongBytes = true;
          t.server->AddFault(f);
      },
-     [](PatchFaults& t) { t.server->ClearFaults(); }, "WebFileDownloadFailed", 60, "b1"},
+     [](PatchFaults& t) { t.server->ClearFaults(); }, "WebFileDownloadFailed", 60, "b1", 5},
     {"FileIsTruncated",
      [](PatchFaults& t) {
          Fault f = On(t.BundleGlob("b1"));
          f.truncateAt = 1000;
          t.server->AddFault(f);
      },
-     [](PatchFaults& t) { t.server->ClearFaults(); }, "WebFileDownloadFailed", 60, "b1"},
+     [](PatchFaults& t) { t.server->ClearFaults(); }, "WebFileDownloadFailed", 60, "b1", 5},
     {"FileStallsPastTheTimeOut",
      [](PatchFaults& t) {
          Fault f = On(t.BundleGlob("b1"));
@@ -130,7 +131,7 @@ const FaultRow kRows[] = {
          f.stallAfterBytes = 1000;
          t.server->AddFault(f);
      },
-     [](PatchFaults& t) { t.server->ClearFaults(); }, "WebFileDownloadFailed", 1, "b1"},
+     [](PatchFaults& t) { t.server->ClearFaults(); }, "WebFileDownloadFailed", 1, "b1", 5},
     {"KilledMidDownloadThenStartedAgain",
      [](PatchFaults& t) {
          // What a killed download leaves: half a file in Temp/.
@@ -139,7 +140,7 @@ const FaultRow kRows[] = {
          stored.resize(stored.size() / 2);
          WriteBytes(t.Cache().TempPath(b1), stored);
      },
-     nullptr, nullptr, 60, "b1"},
+     nullptr, nullptr, 60, "b1", 1},
 };
 
 TEST_P(PatchFaults, FailsWithItsMessageKeepsTheCacheValidAndRecoversOnRetry) {
@@ -176,6 +177,9 @@ TEST_P(PatchFaults, FailsWithItsMessageKeepsTheCacheValidAndRecoversOnRetry) {
     EXPECT_EQ(StandInWindow::Opened(), 1);
     ExpectCacheValid();
     EXPECT_EQ(CachedBundles().size(), 4u);
+    if (row.faultedBundle) {
+        EXPECT_EQ(Requests(BundleGlob(row.faultedBundle)), row.faultedRequests);
+    }
     // Verified files are never fetched again.
     for (const auto& b : v2.manifest.bundles) {
         if (b.name == "base" || (row.faultedBundle && b.name == row.faultedBundle)) continue;

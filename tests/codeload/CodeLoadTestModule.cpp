@@ -1,0 +1,3 @@
+#include "platform/rt/Module.h"
+
+VORN_MODULE("Tests.Codeload");

@@ -1,0 +1,220 @@
+// The code loader over a real signed package: metadata images registered, the hot-update module loaded from
+// verified bytes only, its types registered, its entry called.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "boot/EventDefines.h"
+#include "platform/bus/MessageBus.h"
+#include "tests/codeload/CodeLoadFixture.h"
+#include "windows/PUIEventSystem.h"
+
+using VornGame::Loader::CodeLoader;
+using namespace CodeLoadTests;
+
+namespace {
+
+class CodeLoaderTest : public CodeLoadFixture {};
+
+// Entities of the hotfix's Unit type under the Process scene.
+std::vector<VornGame::Entity*> Units() {
+    std::vector<VornGame::Entity*> out;
+    for (auto& slot : VornGame::Root::Instance()->Scene()->Children())
+        if (slot.value->GetType()->FullName() == "VornGame.Hotfix.Unit") out.push_back(slot.value.Get());
+    return out;
+}
+
+long long FieldOf(const VornGame::Entity& e, const char* name) {
+    return e.GetType()->GetField(name)->GetValue(e).get<long long>();
+}
+
+TEST_F(CodeLoaderTest, LoadsTheModuleFromThePackageAndStartsIt) {
+    RunInChild([&] {
+        // A stale stamp among the metadata images is reported and the others still register.
+        std::string stale = MetaOf("VornGame.Core");
+        stale.replace(stale.find(";hash=") + 6, 4, "0000");
+        BuildStandardPackage(HOTFIX_MODULE_PATH, {{"Stale.meta.bytes", stale}});
+        InitializeOffline();
+        std::vector<float> progress;
+        vorn::bus::ListenerGroup group;
+        group.AddListener<SceneEventDefine::LoadSceneProgressUpdate>([&](vorn::bus::Message& m) {
+            progress.push_back(static_cast<SceneEventDefine::LoadSceneProgressUpdate&>(m).progress);
+        });
+        ASSERT_EQ(VornGame::Loader::PUIEventSystem::Instance(), nullptr);
+
+        Complete(CodeLoader::LoadCodeAsync());
+        CodeLoader::ShowPrivacyPolicy();  // before Start: nothing to call
+        EXPECT_TRUE(LinesWith("privacy").empty());
+        CodeLoader::Start();
+
+        EXPECT_EQ(LinesWith("ret:Ok").size(), 3u);
+        const auto staleLines = LinesWith("Stale.meta");
+        ASSERT_EQ(staleLines.size(), 1u);
+        EXPECT_NE(staleLines[0].find("mode:SuperSet ret:AbiMismatch"), std::string::npos) << staleLines[0];
+        EXPECT_EQ(vorn::rt::RegisteredMetadataImages().size(), 3u);
+
+        ASSERT_NE(CodeLoader::Assembly(), nullptr);
+        EXPECT_EQ(CodeLoader::Assembly()->Name(), "VornGame.Hotfix");
+        // The module's types joined the framework's, and the window registry exists.
+        const auto& types = VornGame::EventSystem::Instance()->GetTypes();
+        EXPECT_TRUE(types.contains("VornGame.Hotfix.Entry"));
+        EXPECT_TRUE(types.contains("VornGame.Loader.CodeLoader") || types.contains("VornGame.EventSystem"));
+        EXPECT_NE(VornGame::Loader::PUIEventSystem::Instance(), nullptr);
+
+        EXPECT_EQ(LinesWith("VornGame.Hotfix started").size(), 1u);
+        // Its own kernel singleton is registered: a second one is refused.
+        auto second = vorn::rt::FindType("VornGame.Hotfix.GameWorld")->Create();
+        auto* singleton = dynamic_cast<VornGame::ISingleton*>(second.Get());
+        ASSERT_NE(singleton, nullptr);
+        EXPECT_THROW(VornGame::World::AddSingleton(singleton), vorn::InvalidOperationException);
+
+        // Its systems run: awake at once, update every frame.
+        const auto units = Units();
+        ASSERT_EQ(units.size(), 3u);
+        for (auto* unit : units) EXPECT_EQ(FieldOf(*unit, "hp"), 100);
+        Step(5);
+        for (auto* unit : units) EXPECT_GE(FieldOf(*unit, "ticks"), 4);
+        EXPECT_EQ(progress, (std::vector<float>{0.f, 0.25f, 0.5f, 0.75f, 1.f}));
+
+        CodeLoader::ShowPrivacyPolicy();
+        EXPECT_EQ(LinesWith("VornGame.Hotfix privacy policy").size(), 1u);
+        group.RemoveAllListeners();
+    });
+}
+
+TEST_F(CodeLoaderTest, AnEntryWithoutStartIsRegisteredButNotCalled) {
+    RunInChild([&] {
+        BuildStandardPackage(NOSTART_MODULE_PATH);
+        InitializeOffline();
+        Complete(CodeLoader::LoadCodeAsync());
+        CodeLoader::Start();
+        EXPECT_TRUE(VornGame::EventSystem::Instance()->GetTypes().contains("VornGame.Hotfix.Entry"));
+        EXPECT_NE(VornGame::Loader::PUIEventSystem::Instance(), nullptr);
+        EXPECT_TRUE(LinesWith("NoStart.Begin ran").empty());
+        CodeLoader::ShowPrivacyPolicy();  // the module has none
+    });
+}
+
+TEST_F(CodeLoaderTest, EditorModeTakesTheModuleAlreadyLoaded) {
+    RunInChild([&] {
+        VornGame::Core::Define::IsEditor = true;
+        auto image = ReadAll(HOTFIX_MODULE_PATH);
+        vorn::rt::LoadModuleFromBytes(std::as_bytes(std::span(image.data(), image.size())));
+        // No package at all: nothing is read from the content.
+        auto load = CodeLoader::LoadCodeAsync();
+        EXPECT_TRUE(load.IsCompletedSuccessfully());
+        CodeLoader::Start();
+        EXPECT_EQ(CodeLoader::Assembly(), vorn::rt::FindModule("VornGame.Hotfix"));
+        EXPECT_EQ(LinesWith("VornGame.Hotfix started").size(), 1u);
+    });
+}
+
+TEST_F(CodeLoaderTest, EditorModeWithoutTheModuleFailsBeforeAnyEntry) {
+    VornGame::Core::Define::IsEditor = true;
+    Complete(CodeLoader::LoadCodeAsync());
+    EXPECT_THROW(CodeLoader::Start(), vorn::InvalidOperationException);
+    EXPECT_EQ(CodeLoader::Assembly(), nullptr);
+}
+
+// Bytes of the code bundle changed after packing, found by the asset system's own check (before the load)
+// or by the loader's check when it takes the code (after the load): the module never loads.
+TEST_F(CodeLoaderTest, ATamperedCodeBundleIsNeverLoaded) {
+    for (const bool beforeLoad : {true, false}) {
+        SCOPED_TRACE(beforeLoad ? "tampered before the load" : "tampered between load and start");
+        TearDown();
+        SetUp();
+        BuildStandardPackage();
+        InitializeOffline();
+        auto tamper = [&] {
+            std::string stored = ReadAll(BundleFile("codes"));
+            stored[stored.size() / 2] ^= 0x5a;
+            Write(BundleFile("codes"), stored);
+        };
+        if (beforeLoad) {
+            tamper();
+            auto load = CodeLoader::LoadCodeAsync();
+            ASSERT_TRUE(StepUntil([&] { return load.IsCompleted(); }));
+            EXPECT_TRUE(load.IsFaulted());
+        } else {
+            Complete(CodeLoader::LoadCodeAsync());
+            tamper();
+            try {
+                CodeLoader::Start();
+                ADD_FAILURE() << "Start accepted a tampered code bundle";
+            } catch (const vorn::FormatException& e) {
+                EXPECT_NE(std::string(e.what()).find("does not match its manifest entry"), std::string::npos);
+            }
+        }
+        EXPECT_EQ(vorn::rt::FindModule("VornGame.Hotfix"), nullptr);
+        EXPECT_EQ(CodeLoader::Assembly(), nullptr);
+        EXPECT_TRUE(LinesWith("VornGame.Hotfix started").empty());
+    }
+}
+
+TEST_F(CodeLoaderTest, AModuleBuiltForAnotherAbiIsRefused) {
+    std::string image = ReadAll(HOTFIX_MODULE_PATH);
+    const auto stamp = image.find("VORNMOD1\nVornGame.Hotfix\n");
+    ASSERT_NE(stamp, std::string::npos);
+    const auto hash = image.find(";hash=", stamp) + 6;
+    image[hash] = image[hash] == '0' ? '1' : '0';
+    const auto path = dataDir.parent_path() / "stale-hotfix.so";
+    Write(path, image);
+    BuildStandardPackage(path.string());
+    InitializeOffline();
+    Complete(CodeLoader::LoadCodeAsync());
+    EXPECT_THROW(CodeLoader::Start(), vorn::BadImageFormatException);
+    EXPECT_EQ(vorn::rt::FindModule("VornGame.Hotfix"), nullptr);
+    EXPECT_TRUE(LinesWith("VornGame.Hotfix started").empty());
+}
+
+// Registration of metadata images: each kind of difference has its own result code.
+TEST(MetadataImages, RegistrationAnswersWithAResultCode) {
+    using vorn::rt::HomologousImageMode;
+    using vorn::rt::LoadImageErrorCode;
+    const std::string mine = vorn::rt::FrameworkAbiStamp();
+    auto with = [&](const char* key, const char* value) {
+        const auto at = mine.find(std::string(key) + "=") + std::string(key).size() + 1;
+        const auto end = mine.find(';', at);
+        return mine.substr(0, at) + value + (end == std::string::npos ? "" : mine.substr(end));
+    };
+    struct Case {
+        const char* what;
+        std::string image;
+        HomologousImageMode mode;
+        LoadImageErrorCode code;
+    } cases[] = {
+        {"loaded library", MetaOf("VornGame.Core"), HomologousImageMode::Consistent, LoadImageErrorCode::Ok},
+        {"absent library, super-set", vorn::rt::MakeMetadataImage("Other.Lib", mine), HomologousImageMode::SuperSet,
+         LoadImageErrorCode::Ok},
+        {"absent library, consistent", vorn::rt::MakeMetadataImage("Other.Lib", mine), HomologousImageMode::Consistent,
+         LoadImageErrorCode::ModuleNotLoaded},
+        {"other header hash", vorn::rt::MakeMetadataImage("VornGame.Core", with("hash", "0123456789abcdef")),
+         HomologousImageMode::SuperSet, LoadImageErrorCode::AbiMismatch},
+        {"other ABI version", vorn::rt::MakeMetadataImage("VornGame.Core", with("abi", "99")),
+         HomologousImageMode::SuperSet, LoadImageErrorCode::AbiMismatch},
+        {"other compiler", vorn::rt::MakeMetadataImage("VornGame.Core", with("gcc", "1.0")),
+         HomologousImageMode::SuperSet, LoadImageErrorCode::CompilerMismatch},
+        {"other library", vorn::rt::MakeMetadataImage("VornGame.Core", with("libstdcxx", "1")),
+         HomologousImageMode::SuperSet, LoadImageErrorCode::LibraryMismatch},
+        {"garbage", std::string(64, '\x42'), HomologousImageMode::SuperSet, LoadImageErrorCode::BadImageFormat},
+        {"truncated", MetaOf("VornGame.Core").substr(0, 20), HomologousImageMode::SuperSet,
+         LoadImageErrorCode::BadImageFormat},
+        {"unsafe name", vorn::rt::MakeMetadataImage("../x", mine), HomologousImageMode::SuperSet,
+         LoadImageErrorCode::BadImageFormat},
+        {"too large", vorn::rt::MakeMetadataImage("Big", mine + std::string(5000, 'x')), HomologousImageMode::SuperSet,
+         LoadImageErrorCode::BadImageFormat},
+    };
+    vorn::rt::ResetMetadataImagesForTests();
+    for (const auto& c : cases) {
+        const auto code = vorn::rt::LoadMetadataForAOTAssembly(std::as_bytes(std::span(c.image)), c.mode);
+        EXPECT_EQ(vorn::rt::EnumName(code), vorn::rt::EnumName(c.code)) << c.what;
+    }
+    const auto registered = vorn::rt::RegisteredMetadataImages();
+    ASSERT_EQ(registered.size(), 2u);
+    EXPECT_EQ(registered[0].moduleName, "VornGame.Core");
+    EXPECT_EQ(registered[1].moduleName, "Other.Lib");
+    vorn::rt::ResetMetadataImagesForTests();
+}
+
+}  // namespace
