@@ -40,8 +40,9 @@ void PUIPatchWindow::Start() {
     auto panel = GetComponent<UIPanel>();
     if (!panel) throw vorn::NullReferenceException("PUIPatchWindow needs a UIPanel on its scene object");
     _mainView = panel->UI();
-    detail::ChildAs<vorn::ui::Button>(*_mainView, "n72")->onClick().Set(
-        [] { SceneEventDefine::ChangeToGameScene::SendEventMessage(); });
+    detail::ChildAs<vorn::ui::Button>(*_mainView, "n72")->onClick().Set([] {
+        SceneEventDefine::ChangeToGameScene::SendEventMessage();
+    });
     _tips = detail::ChildAs<vorn::ui::TextField>(*_mainView, "tips");
     _progressBar = detail::ChildAs<vorn::ui::ProgressBar>(*_mainView, "processBar");
     _progressBar->SetMax(100);

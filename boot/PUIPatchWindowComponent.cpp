@@ -84,7 +84,8 @@ bool HandleSharedMessage(PatchWindowWidgets w, vorn::bus::Message& message) {
             w.tips->SetText(PatchWindowText::DownloadProgress(m.CurrentDownloadCount, m.TotalDownloadCount,
                                                               m.CurrentDownloadSizeBytes, m.TotalDownloadSizeBytes));
     } else if (type == vorn::rt::TypeOf<PatchEventDefine::PackageVersionUpdateFailed>()) {
-        w.showMessageBox("资源检测失败, 请检查网络状态。", &UserEventDefine::UserTryUpdatePackageVersion::SendEventMessage);
+        w.showMessageBox("资源检测失败, 请检查网络状态。",
+                         &UserEventDefine::UserTryUpdatePackageVersion::SendEventMessage);
     } else if (type == vorn::rt::TypeOf<PatchEventDefine::PatchManifestUpdateFailed>()) {
         w.showMessageBox("资源列表更新失败, 请检查网络状态。",
                          &UserEventDefine::UserTryUpdatePatchManifest::SendEventMessage);
@@ -133,8 +134,7 @@ vorn::task::Task<> Event_CreatePatchWindow::Run(vorn::Ref<EttScene> scene, Event
     co_await PUIHelper::Create(std::move(scene), PUIType::PatchWindow, PUILayer::High);
 }
 
-vorn::task::Task<vorn::Ref<PUI>> PUIPatchWindowEvent::OnCreate(vorn::Ref<PUIComponent> uiComponent,
-                                                               PUILayer uiLayer) {
+vorn::task::Task<vorn::Ref<PUI>> PUIPatchWindowEvent::OnCreate(vorn::Ref<PUIComponent> uiComponent, PUILayer uiLayer) {
     if (!uiComponent) throw vorn::NullReferenceException("the scene has no PUIComponent");
     // A second window of the type would never be recorded, yet its listeners would answer every patch
     // message: refuse it before anything is built (checked again after the package load).
@@ -150,8 +150,8 @@ vorn::task::Task<vorn::Ref<PUI>> PUIPatchWindowEvent::OnCreate(vorn::Ref<PUIComp
     auto view = vorn::RefCast<vorn::ui::Component>(vorn::ui::UIPackage::CreateObject(PUIType::PatchWindow, "Main"));
     if (!view) throw vorn::NullReferenceException("PatchWindow/Main could not be created");
     PUIEventSystem::Instance()->GetLayer(uiLayer)->AddChild(view);
-    vorn::Ref<PUI> ui = uiComponent->AddChild<PUI, std::string, vorn::Ref<vorn::ui::Component>>(
-        PUIType::PatchWindow, view);
+    vorn::Ref<PUI> ui =
+        uiComponent->AddChild<PUI, std::string, vorn::Ref<vorn::ui::Component>>(PUIType::PatchWindow, view);
     ui->AddComponent<PUIPatchWindowComponent>();
     co_return ui;
 }
@@ -241,7 +241,8 @@ void PUIPatchWindowComponentSystem::ShowMessageBox(PUIPatchWindowComponent& self
 }
 
 void PUIPatchWindowComponentSystem::UpdateVersion(PUIPatchWindowComponent& self) {
-    if (!self.versionLabel && self.mainView) self.versionLabel = self.mainView->GetChild<vorn::ui::TextField>("version");
+    if (!self.versionLabel && self.mainView)
+        self.versionLabel = self.mainView->GetChild<vorn::ui::TextField>("version");
     if (!self.versionLabel) throw vorn::NullReferenceException("the patch window has no text field version");
     self.versionLabel->SetText(PatchWindowText::VersionLabel());
 }

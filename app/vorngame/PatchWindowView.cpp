@@ -55,7 +55,8 @@ std::string Bar(const ProgressBar& bar) {
     share = std::clamp(share, 0.0, 1.0);
     const int filled = static_cast<int>(std::lround(share * width));
     return "[" + std::string(static_cast<std::size_t>(filled), '#') +
-           std::string(static_cast<std::size_t>(width - filled), '.') + "] " + fmt::format("{:g}/{:g}", bar.Value(), bar.Max());
+           std::string(static_cast<std::size_t>(width - filled), '.') + "] " +
+           fmt::format("{:g}/{:g}", bar.Value(), bar.Max());
 }
 
 }  // namespace

@@ -123,7 +123,9 @@ int main(int argc, char** argv) {
         });
         // A few frames after the hand-over let the module's first frames run.
         constexpr int kFramesAfterHandOver = 5;
-        FrameHooks::Add(FramePhase::LateUpdate, 1000, [&view, &windowOptions, countdown = -1]() mutable {
+        // The hooks run copies of their functions: the countdown lives here.
+        int countdown = -1;
+        FrameHooks::Add(FramePhase::LateUpdate, 1000, [&view, &windowOptions, &countdown] {
             view.Frame();
             if (countdown < 0 && VornGame::Loader::Boot::HandedOver() &&
                 (!windowOptions.pressStart || (view.StartPressed() && !view.WindowOpen())))

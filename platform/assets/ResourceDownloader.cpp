@@ -108,8 +108,12 @@ std::string FileDownload::CheckAndStore() {
         memory_ = std::make_shared<const Bytes>(std::move(sink_->memory));
         return {};
     }
-    if (::fsync(sink_->fd) != 0) return std::string("cannot flush download: ") + std::strerror(errno);
-    ::close(sink_->fd);
+    // No fsync: every load checks size and SHA-256 again, so a file torn by a
+    // power loss is refused and fetched anew, and the flush would halve throughput.
+    if (::close(sink_->fd) != 0) {
+        sink_->fd = -1;
+        return std::string("cannot write download: ") + std::strerror(errno);
+    }
     sink_->fd = -1;
     std::error_code ec;
     std::filesystem::rename(sink_->tempPath, mode_->Cache().BundlePath(bundle_), ec);

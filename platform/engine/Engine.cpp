@@ -1,4 +1,5 @@
 #include "platform/engine/Engine.h"
+#include "platform/engine/SplashScreen.h"
 
 #include <algorithm>
 #include <chrono>
@@ -108,6 +109,8 @@ void Engine::Start(const EngineOptions& options) {
     task::PlayerLoop::SetMainThread();
     Application::SetPaths(options.appDir, options.dataDir);
     ReadAppFile(options.appDir);
+    StartupHooks::Run(StartupPhase::BeforeSplashScreen);
+    SplashScreen::Begin();
     Application::SetPlaying(true);
     E().started = true;
     E().quit = false;
@@ -209,6 +212,7 @@ void Engine::Reset() {
     task::PlayerLoop::Clear();
     Application::Reset();
     Screen::Reset();
+    SplashScreen::Reset();
 }
 
 }  // namespace vorn::engine

@@ -86,12 +86,14 @@ Ref<Object> Cached(std::string_view path, const char* extension,
                    Ref<Object> (*read)(std::string_view, const std::string&)) {
     std::string key = std::string(extension) + ":" + std::string(path);
     auto& cache = Cache();
-    if (auto it = cache.find(key); it != cache.end()) return it->second->IsAlive() ? it->second : Ref<Object>();
+    auto it = cache.find(key);
+    if (it != cache.end() && it->second->IsAlive()) return it->second;
+    // Not read yet, or destroyed since: read the file again.
     std::string file = FileOf(path, extension);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) return {};
     auto obj = read(path, file);
-    cache.emplace(std::move(key), obj);
+    cache.insert_or_assign(std::move(key), obj);
     return obj;
 }
 

@@ -237,6 +237,8 @@ struct ClientImpl {
         // Direct connections only: the address checked is the address connected to.
         curl_easy_setopt(e, CURLOPT_PROXY, "");
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        // Larger reads than the 16 KiB default: fewer callbacks per megabyte on fast links.
+        curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 128L * 1024L);
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
         curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);

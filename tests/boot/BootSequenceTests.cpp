@@ -84,17 +84,16 @@ TEST_F(BootTest, OfflineBootAddsTheSingletonsInOrderAndStartsTheModule) {
     EXPECT_EQ(vorn::l10n::LocalizationManager::CurrentLanguage(), "English");
     ASSERT_TRUE(vorn::l10n::LocalizationManager::Source());
 
-    VornGame::EventSystem::TypeMap probeTypes{{"VornBootTests.OrderProbe", vorn::rt::TypeOf<OrderProbe>()},
-                                              {"VornBootTests.OrderProbeDestroySystem",
-                                               vorn::rt::TypeOf<OrderProbeDestroySystem>()}};
+    VornGame::EventSystem::TypeMap probeTypes{
+        {"VornBootTests.OrderProbe", vorn::rt::TypeOf<OrderProbe>()},
+        {"VornBootTests.OrderProbeDestroySystem", vorn::rt::TypeOf<OrderProbeDestroySystem>()}};
     VornGame::EventSystem::Instance()->Add(probeTypes);
     VornGame::Root::Instance()->Scene()->AddChild<OrderProbe>();
     VornGame::World::Close();
     const std::map<std::string, bool> expected{
-        {"EventSystem", true},   {"TimeInfo", true},    {"Logger", true},
-        {"ObjectPool", true},    {"IdGenerator", true}, {"Root", true},
-        {"AssetManager", false}, {"PUIManager", false}, {"PUIEventSystem", false},
-        {"PatchFlow", false}};
+        {"EventSystem", true},     {"TimeInfo", true},  {"Logger", true},        {"ObjectPool", true},
+        {"IdGenerator", true},     {"Root", true},      {"AssetManager", false}, {"PUIManager", false},
+        {"PUIEventSystem", false}, {"PatchFlow", false}};
     EXPECT_EQ(OrderProbe::aliveAtDispose, expected);
 }
 

@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "boot/CodeLoader.h"
 #include "boot/AssetServices.h"
+#include "boot/CodeLoader.h"
 #include "kernel/Root.h"
 #include "kernel/TimeInfo.h"
 #include "kernel/World.h"
@@ -48,11 +48,10 @@ void ResetProcessState() {
 void BootFixture::PrepareApp() {
     ResetProcessState();
     fs::copy(fs::path(VORN_SOURCE_DIR) / "content" / "app", appDir, fs::copy_options::recursive);
-    const std::string setting = std::string(R"({"type": "VornGame.Loader.GlobalSetting", "fields": {"playMode": ")") +
-                                settings.playMode + R"(", "useBuildinAssets": )" +
-                                (settings.useBuildinAssets ? "true" : "false") +
-                                R"(, "useLocalCdn": true, "cdnUrl": "", "isEnglish": )" +
-                                (settings.isEnglish ? "true" : "false") + "}}";
+    const std::string setting =
+        std::string(R"({"type": "VornGame.Loader.GlobalSetting", "fields": {"playMode": ")") + settings.playMode +
+        R"(", "useBuildinAssets": )" + (settings.useBuildinAssets ? "true" : "false") +
+        R"(, "useLocalCdn": true, "cdnUrl": "", "isEnglish": )" + (settings.isEnglish ? "true" : "false") + "}}";
     WriteAppFile("Resources/GlobalSetting.asset.json", setting);
     if (packAtStart) PackBuiltin();
 }
