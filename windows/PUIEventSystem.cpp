@@ -67,16 +67,20 @@ vorn::Ref<vorn::ui::Component> PUIEventSystem::GetLayer(PUILayer layer) const {
     return it->second;
 }
 
+vorn::Ref<PUIEvent> PUIEventSystem::FindEvent(const std::string& uiType) const {
+    auto it = _puiEvents.find(uiType);
+    if (it == _puiEvents.end())
+        throw vorn::KeyNotFoundException("The given key '" + uiType + "' was not present in the dictionary.");
+    if (it->second.Get() == nullptr)
+        throw vorn::NullReferenceException("the class registered for " + uiType + " is not a PUIEvent");
+    return it->second;
+}
+
 vorn::task::Task<vorn::Ref<PUI>> PUIEventSystem::OnCreate(vorn::Ref<PUIComponent> uiComponent, std::string uiType,
                                                           PUILayer uiLayer) {
     try {
-        auto it = _puiEvents.find(uiType);
-        if (it == _puiEvents.end())
-            throw vorn::KeyNotFoundException("The given key '" + uiType + "' was not present in the dictionary.");
         // The event stays alive while it builds, whatever happens to the registry.
-        vorn::Ref<PUIEvent> event = it->second;
-        if (event.Get() == nullptr)
-            throw vorn::NullReferenceException("the class registered for " + uiType + " is not a PUIEvent");
+        vorn::Ref<PUIEvent> event = FindEvent(uiType);
         vorn::task::Task<vorn::Ref<PUI>> building = event->OnCreate(std::move(uiComponent), uiLayer);
         vorn::Ref<PUI> ui = co_await std::move(building);
         co_return ui;
@@ -87,12 +91,7 @@ vorn::task::Task<vorn::Ref<PUI>> PUIEventSystem::OnCreate(vorn::Ref<PUIComponent
 
 void PUIEventSystem::OnRemove(PUIComponent& uiComponent, const std::string& uiType) {
     try {
-        auto it = _puiEvents.find(uiType);
-        if (it == _puiEvents.end())
-            throw vorn::KeyNotFoundException("The given key '" + uiType + "' was not present in the dictionary.");
-        vorn::Ref<PUIEvent> event = it->second;
-        if (event.Get() == nullptr)
-            throw vorn::NullReferenceException("the class registered for " + uiType + " is not a PUIEvent");
+        vorn::Ref<PUIEvent> event = FindEvent(uiType);
         event->OnRemove(uiComponent);
     } catch (...) {
         throw vorn::Exception(RemoveErrorPrefix + uiType, std::current_exception());
