@@ -11,7 +11,6 @@
 #include "kernel/World.h"
 #include "platform/assets/AssetSystem.h"
 #include "platform/assets/PackageLayout.h"
-#include "platform/assets/PlayModeImpl.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Console.h"
 #include "platform/rt/Format.h"
@@ -27,10 +26,6 @@ std::span<const std::byte> AsByteSpan(std::span<const std::uint8_t> bytes) {
     return {reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()};
 }
 
-std::filesystem::path Or(const std::filesystem::path& set, const std::string& fallback) {
-    return set.empty() ? std::filesystem::path(fallback) : set;
-}
-
 // The bundle holding `location`, read again from its file and checked against the signed manifest of the
 // default package's active version: the asset system's check, done once more where code is taken from it.
 // Code runs only from the bytes checked here.
@@ -42,11 +37,8 @@ vorn::assets::BundleReader ReadVerifiedBundle(const std::string& location) {
         throw vorn::InvalidOperationException("code is loaded only from verified local bundles, not in " +
                                               vorn::rt::EnumName(package->PlayMode()) + " mode");
     const std::string version = package->GetPackageVersion();
-    const auto appDir = Or(AssetSystemSettings::DefaultAppDirectory(), vorn::engine::Application::DataPath());
-    const auto dataDir =
-        Or(AssetSystemSettings::DefaultDataDirectory(), vorn::engine::Application::PersistentDataPath());
-    const BuiltinLayout builtin = BuiltinLayout::For(appDir, package->PackageName());
-    const CacheLayout cache = CacheLayout::For(dataDir, package->PackageName());
+    const BuiltinLayout builtin = package->BuiltinFolder();
+    const CacheLayout cache = package->CacheFolder();
     const auto publicKey = LoadPublicKeyFile(builtin.PublicKey());
 
     const bool cached =

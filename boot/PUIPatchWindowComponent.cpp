@@ -174,6 +174,12 @@ PUIPatchWindowComponent::~PUIPatchWindowComponent() = default;
 void PUIPatchWindowComponent::Dispose() {
     vorn::Ref<PUIPatchWindowComponent> self(this);
     eventGroup.RemoveAllListeners();
+    // The buttons call back into this component: a view that outlives it (a window not closed through its
+    // event) must not reach it.
+    if (mainView) {
+        for (const char* name : {"n72", "btnPrivacyPolicy"})
+            if (auto button = mainView->GetChild<vorn::ui::Button>(name)) button->onClick().Clear();
+    }
     Entity::Dispose();
 }
 
@@ -185,7 +191,9 @@ void PUIPatchWindowComponentSystem::PUIPatchWindowComponentAwakeSystem::Awake(PU
     if (!self.mainView) throw vorn::NullReferenceException("the patch window has no view");
     self.mainView->MakeFullScreen();
 
-    vorn::Ref<PUIPatchWindowComponent> owner(&self);
+    // Plain pointers: Dispose clears these handlers, and a Ref would keep the view and the component alive
+    // through each other.
+    PUIPatchWindowComponent* owner = &self;
     detail::ChildAs<vorn::ui::Button>(*self.mainView, "n72")->onClick().Set([owner] { StartGame(*owner); });
     detail::ChildAs<vorn::ui::Button>(*self.mainView, "btnPrivacyPolicy")->onClick().Set([owner] {
         ClickPrivacyPolicy(*owner);

@@ -45,6 +45,9 @@ Ref<PlayModeImpl> ResourcePackage::ReadyMode(const char* what) const {
     return mode_;
 }
 
+BuiltinLayout ResourcePackage::BuiltinFolder() const { return ReadyMode("BuiltinFolder")->Builtin(); }
+CacheLayout ResourcePackage::CacheFolder() const { return ReadyMode("CacheFolder")->Cache(); }
+
 Ref<RequestPackageVersionOperation> ResourcePackage::RequestPackageVersionAsync(bool appendTimeTicks, int timeout) {
     auto op =
         MakeRef<RequestPackageVersionOperation>(ReadyMode("RequestPackageVersionAsync"), appendTimeTicks, timeout);

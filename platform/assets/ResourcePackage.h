@@ -10,6 +10,7 @@
 
 #include "platform/assets/AssetHandle.h"
 #include "platform/assets/Operations.h"
+#include "platform/assets/PackageLayout.h"
 #include "platform/assets/PlayMode.h"
 #include "platform/assets/ResourceDownloader.h"
 #include "platform/rt/Type.h"
@@ -43,6 +44,9 @@ public:
                                                                    bool autoSaveVersion = true, int timeout = 60);
     // The version of the active manifest (empty before an initialisation succeeded).
     std::string GetPackageVersion() const;
+    // Where the initialised package reads its built-in files and keeps its cache; throws before.
+    BuiltinLayout BuiltinFolder() const;
+    CacheLayout CacheFolder() const;
 
     // Over every bundle the active manifest needs that neither the application nor the cache holds.
     Ref<ResourceDownloader> CreateResourceDownloader(int downloadingMaxNumber = 10, int failedTryAgain = 3,
