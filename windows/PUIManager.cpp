@@ -94,7 +94,7 @@ vorn::task::Task<> PUIManager::LoadLocalization() {
             Assets().LoadAsync<vorn::assets::TextAsset>(location);
         table = co_await std::move(load);
     } catch (const vorn::InvalidOperationException& e) {
-        // No default package, or not initialised yet.
+        // No default package at all (a package not initialised yet gives no asset).
         reason = e.Message();
     }
     if (!table) {

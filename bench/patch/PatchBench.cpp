@@ -1,17 +1,22 @@
 // The patch pipeline on loopback: the resource downloader against curl fetching the same files with ten
-// parallel transfers, and the "nothing to download" check over a large manifest.
+// parallel transfers, both from a vorn-cdn child process, and the "nothing to download" check over a large
+// manifest.
 //
-//   [VORN_BENCH_TMP=/dev/shm] bench_patch [--benchmark_...]
+//   [VORN_BENCH_TMP=/dev/shm] [VORN_CDN=path/to/vorn-cdn] bench_patch [--benchmark_...]
 //
-// Prints both throughputs and their ratio at the end (aim: the downloader at 0.8 of curl or better), and
-// the check's time (aim: under 100 ms for 20,000 bundles).
+// Prints the median throughputs and their ratio at the end (aim: the downloader at 0.8 of curl or better),
+// and the check's median time (aim: under 100 ms for 20,000 bundles). Each download benchmark runs a few
+// repetitions; on a loaded machine add --benchmark_enable_random_interleaving=true so load drifts hit both.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +38,6 @@
 #include "platform/engine/Engine.h"
 #include "platform/http/Request.h"
 #include "platform/task/PlayerLoop.h"
-#include "tests/common/FaultServer.h"
 #include "tools/vorn-pack/PackBuilder.h"
 
 namespace {
@@ -50,12 +54,15 @@ constexpr const char* DeliveryPath = "cdn/google/pc/v1.0.0";
 
 struct World {
     fs::path root, app, data, serve, curlOut;
-    std::unique_ptr<vorn::test::FaultServer> server;
+    pid_t cdn = 0;  // the vorn-cdn child
+    int cdnOutput = -1;
+    std::string baseUrl;
     vorn::Ref<ResourcePackage> package;  // the downloaded one
     vorn::Ref<ResourcePackage> big;      // the 20,000-bundle one
     std::vector<std::string> files;      // bundle file names on the server
     std::uint64_t totalBytes = 0;
-    double downloaderBytesPerSecond = 0, curlBytesPerSecond = 0, checkMilliseconds = 0;
+    // One sample per timed iteration, over every repetition: the medians are reported.
+    std::vector<double> downloaderSeconds, curlSeconds, checkSeconds;
 };
 
 World& W() {
@@ -83,6 +90,74 @@ std::vector<std::uint8_t> Random(std::size_t size, std::uint64_t seed) {
     return bytes;
 }
 
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+pid_t Spawn(std::vector<std::string> args, int stdoutFd) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdoutFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : 0;
+}
+
+// Starts vorn-cdn on a free port and waits (bounded) for its "listening on 127.0.0.1:PORT" line.
+void StartCdn(World& w) {
+    const char* overridden = std::getenv("VORN_CDN");
+    const std::string binary = overridden && *overridden ? overridden : VORN_CDN_PATH;
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    // The access log goes to /dev/null: only the ready line comes through the pipe.
+    w.cdn = Spawn({binary, w.serve.string(), "--port", "0", "--log", "/dev/null"}, pipeFds[1]);
+    ::close(pipeFds[1]);
+    w.cdnOutput = pipeFds[0];
+    if (!w.cdn) throw std::runtime_error("cannot start " + binary);
+
+    const std::string ready = "listening on 127.0.0.1:";
+    std::string output;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (output.find('\n') == std::string::npos) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) throw std::runtime_error("vorn-cdn did not report its port in time");
+        pollfd p{w.cdnOutput, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+        char buffer[256];
+        const ssize_t n = ::read(w.cdnOutput, buffer, sizeof buffer);
+        if (n <= 0) throw std::runtime_error("vorn-cdn exited before listening");
+        output.append(buffer, static_cast<std::size_t>(n));
+    }
+    const auto at = output.find(ready);
+    if (at == std::string::npos) throw std::runtime_error("unexpected vorn-cdn output: " + output);
+    const int port = std::atoi(output.c_str() + at + ready.size());
+    if (port <= 0) throw std::runtime_error("unexpected vorn-cdn output: " + output);
+    w.baseUrl = "http://127.0.0.1:" + std::to_string(port) + "/" + DeliveryPath;
+}
+
+void StopCdn(World& w) {
+    if (w.cdn) {
+        ::kill(w.cdn, SIGTERM);
+        int status = 0;
+        ::waitpid(w.cdn, &status, 0);
+        w.cdn = 0;
+    }
+    if (w.cdnOutput >= 0) ::close(w.cdnOutput);
+    w.cdnOutput = -1;
+}
+
 void Pump(const std::function<bool()>& done) {
     while (!done()) vorn::engine::Engine::Step(1.0f / 60.0f);
 }
@@ -104,7 +179,7 @@ vorn::Ref<ResourcePackage> InitHost(const std::string& name, const std::string& 
 // with every bundle in the cache.
 void Prepare() {
     World& w = W();
-    // VORN_BENCH_TMP picks the file system (the cache's fsync makes a disk slower than tmpfs).
+    // VORN_BENCH_TMP picks the file system (a disk's write-back can be slower than tmpfs).
     const char* tmp = std::getenv("VORN_BENCH_TMP");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vorn-bench-patch-XXXXXX";
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed in " + pattern);
@@ -163,16 +238,12 @@ void Prepare() {
     WriteText(w.app / "Resources/GlobalSetting.asset.json",
               R"({"type": "VornGame.Loader.GlobalSetting", "fields": {"playMode": "Host"}})");
 
-    vorn::test::FaultServer::Options serverOptions;
-    serverOptions.root = w.serve;
-    w.server = std::make_unique<vorn::test::FaultServer>(serverOptions);
-    w.server->Start();
+    StartCdn(w);
 
     vorn::engine::Engine::Start({w.app.string(), w.data.string()});
     AssetSystem::Initialize(30);
-    const std::string baseUrl = w.server->BaseUrl() + "/" + DeliveryPath;
-    w.package = InitHost("DefaultPackage", baseUrl);
-    w.big = InitHost("BigPackage", baseUrl);
+    w.package = InitHost("DefaultPackage", w.baseUrl);
+    w.big = InitHost("BigPackage", w.baseUrl);
 }
 
 void Cleanup() {
@@ -182,7 +253,7 @@ void Cleanup() {
     AssetSystem::DestroyAll();
     vorn::http::Client::Shutdown();
     vorn::engine::Engine::Reset();
-    if (w.server) w.server->Stop();
+    StopCdn(w);
     std::error_code ec;
     fs::remove_all(w.root, ec);
 }
@@ -190,7 +261,6 @@ void Cleanup() {
 void BM_Downloader(benchmark::State& state) {
     World& w = W();
     const fs::path bundles = CacheLayout::For(w.data, "DefaultPackage").BundlesDir();
-    double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(bundles);
@@ -199,17 +269,16 @@ void BM_Downloader(benchmark::State& state) {
         auto downloader = w.package->CreateResourceDownloader(10, 3, 60);
         downloader->BeginDownload();
         Pump([&] { return downloader->IsDone(); });
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        w.downloaderSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (downloader->Status() != EOperationStatus::Succeed) state.SkipWithError(downloader->Error().c_str());
         if (downloader->TotalDownloadCount() != static_cast<int>(w.files.size())) state.SkipWithError("count");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(w.totalBytes) * state.iterations());
-    w.downloaderBytesPerSecond = static_cast<double>(w.totalBytes) * static_cast<double>(state.iterations()) / seconds;
 }
 
 void BM_Curl(benchmark::State& state) {
     World& w = W();
-    const std::string base = w.server->BaseUrl() + "/" + DeliveryPath + "/";
+    const std::string base = w.baseUrl + "/";
     std::vector<std::string> args = {"/usr/bin/curl", "--parallel",      "--parallel-max", "10", "-s", "-f",
                                      "--output-dir",  w.curlOut.string()};
     for (const auto& file : w.files) {
@@ -217,59 +286,54 @@ void BM_Curl(benchmark::State& state) {
         args.push_back(file);
         args.push_back(base + file);
     }
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(w.curlOut);
         fs::create_directories(w.curlOut);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        pid_t pid = 0;
-        posix_spawn_file_actions_t quiet;
-        posix_spawn_file_actions_init(&quiet);
-        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = ::posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&quiet);
-        if (spawned != 0) {
+        const pid_t pid = Spawn(args, -1);
+        if (!pid) {
             state.SkipWithError("cannot start curl");
             break;
         }
         int status = 0;
         ::waitpid(pid, &status, 0);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        w.curlSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("curl failed");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(w.totalBytes) * state.iterations());
-    w.curlBytesPerSecond = static_cast<double>(w.totalBytes) * static_cast<double>(state.iterations()) / seconds;
 }
 
 void BM_NothingToDownload20k(benchmark::State& state) {
     World& w = W();
-    double seconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         auto downloader = w.big->CreateResourceDownloader(10, 3, 60);
         benchmark::DoNotOptimize(downloader->TotalDownloadCount());
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        w.checkSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (downloader->TotalDownloadCount() != 0) state.SkipWithError("something to download");
     }
-    w.checkMilliseconds = seconds * 1000.0 / static_cast<double>(state.iterations());
 }
 
-BENCHMARK(BM_Downloader)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_Curl)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// Repetitions: the machine may be busy with other work; the medians are what count.
+BENCHMARK(BM_Downloader)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_Curl)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
 BENCHMARK(BM_NothingToDownload20k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
     vorn::task::PlayerLoop::SetMainThread();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // Repetitions of the downloader and curl interleaved by default, so a load change hits both; a later
+    // flag on the command line wins.
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args = {argv[0], interleave.data()};
+    args.insert(args.end(), argv + 1, argv + argc);
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     try {
         Prepare();
     } catch (const std::exception& e) {
@@ -282,13 +346,18 @@ int main(int argc, char** argv) {
     const double mib = 1024.0 * 1024.0;
     std::printf("\npackage: %d x %zu KiB + %d x %zu MiB = %.1f MiB\n", SmallBundles, SmallSize / 1024, LargeBundles,
                 LargeSize / (1024 * 1024), static_cast<double>(w.totalBytes) / mib);
-    if (w.downloaderBytesPerSecond > 0 && w.curlBytesPerSecond > 0) {
-        std::printf("downloader: %.1f MiB/s   curl --parallel-max 10: %.1f MiB/s   ratio: %.2f (target >= 0.80)\n",
-                    w.downloaderBytesPerSecond / mib, w.curlBytesPerSecond / mib,
-                    w.downloaderBytesPerSecond / w.curlBytesPerSecond);
+    const double downloader = Median(w.downloaderSeconds), curl = Median(w.curlSeconds);
+    if (downloader > 0 && curl > 0) {
+        const double bytes = static_cast<double>(w.totalBytes);
+        std::printf(
+            "median of %zu / %zu runs: downloader: %.1f MiB/s   curl --parallel-max 10: %.1f MiB/s   "
+            "ratio: %.2f (target >= 0.80)\n",
+            w.downloaderSeconds.size(), w.curlSeconds.size(), bytes / downloader / mib, bytes / curl / mib,
+            curl / downloader);
     }
-    if (w.checkMilliseconds > 0)
-        std::printf("nothing to download, %d bundles: %.2f ms (target < 100 ms)\n", CheckBundles, w.checkMilliseconds);
+    if (!w.checkSeconds.empty())
+        std::printf("nothing to download, %d bundles: median %.2f ms (target < 100 ms)\n", CheckBundles,
+                    Median(w.checkSeconds) * 1000.0);
     benchmark::Shutdown();
     Cleanup();
     return 0;

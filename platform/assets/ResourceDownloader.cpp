@@ -3,9 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "platform/assets/Hashing.h"
 #include "platform/assets/PlayModeImpl.h"
@@ -16,13 +21,114 @@ namespace vorn::assets {
 
 namespace detail {
 
+// The body goes through a writer thread that hashes and stores it, so SHA-256 and the file write overlap
+// the next reads instead of taking main-thread time between them. Chunks are handled in arrival order.
 struct FileDownload::Sink {
+    // Above this much queued the main thread waits, as it did on its own writes before.
+    static constexpr std::size_t MaxQueued = 4 * 1024 * 1024;
+
     int fd = -1;
     std::filesystem::path tempPath;
+    std::uint64_t expected = 0;
+    std::uint64_t received = 0;  // main thread
+    // The writer's until it is joined.
     Sha256 sha;
     Bytes memory;
-    std::uint64_t expected = 0;
-    std::uint64_t received = 0;
+
+    std::mutex mutex;
+    std::condition_variable wake, room;
+    std::deque<std::vector<char>> queue;
+    std::vector<std::vector<char>> spare;  // emptied chunks, reused
+    std::size_t queuedBytes = 0;
+    bool closing = false;   // no more chunks: store what is queued, then end
+    bool dropping = false;  // abandoned: skip what is queued
+    std::atomic<bool> finished{false};
+    std::string writeError;
+    std::thread writer;
+
+    ~Sink() { Join(true); }
+
+    void Start() {
+        writer = std::thread([this] { Loop(); });
+    }
+
+    // Main thread. Throws the writer's error so the transfer stops early.
+    void Push(const char* data, std::size_t size) {
+        std::vector<char> chunk;
+        {
+            std::unique_lock lock(mutex);
+            room.wait(lock, [&] { return queuedBytes < MaxQueued || finished; });
+            if (!writeError.empty()) throw IOException(writeError);
+            if (!spare.empty()) {
+                chunk = std::move(spare.back());
+                spare.pop_back();
+            }
+        }
+        chunk.assign(data, data + size);
+        {
+            std::lock_guard lock(mutex);
+            queuedBytes += size;
+            queue.push_back(std::move(chunk));
+        }
+        wake.notify_one();
+    }
+
+    // No more chunks; `finished` turns true once the queue is stored.
+    void Close() {
+        {
+            std::lock_guard lock(mutex);
+            closing = true;
+        }
+        wake.notify_one();
+    }
+
+    void Join(bool drop) {
+        if (!writer.joinable()) return;
+        {
+            std::lock_guard lock(mutex);
+            (drop ? dropping : closing) = true;
+        }
+        wake.notify_one();
+        writer.join();
+    }
+
+    void Loop() {
+        std::unique_lock lock(mutex);
+        while (true) {
+            wake.wait(lock, [&] { return !queue.empty() || closing || dropping; });
+            if (dropping || queue.empty()) break;
+            std::vector<char> chunk = std::move(queue.front());
+            queue.pop_front();
+            lock.unlock();
+            std::string error = Store(chunk);
+            lock.lock();
+            queuedBytes -= chunk.size();
+            if (spare.size() < 2) spare.push_back(std::move(chunk));
+            room.notify_one();
+            if (!error.empty()) {
+                writeError = std::move(error);
+                break;
+            }
+        }
+        finished = true;
+        room.notify_all();
+    }
+
+    std::string Store(const std::vector<char>& chunk) {
+        sha.Update(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()));
+        if (fd < 0) {
+            memory.insert(memory.end(), chunk.begin(), chunk.end());
+            return {};
+        }
+        std::size_t done = 0;
+        while (done < chunk.size()) {
+            const ssize_t n = ::write(fd, chunk.data() + done, chunk.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return std::string("cannot write download: ") + std::strerror(errno);
+            done += static_cast<std::size_t>(n);
+        }
+        return {};
+    }
 };
 
 FileDownload::FileDownload(Ref<PlayModeImpl> mode, BundleInfo bundle, Target target, int retries, int timeout)
@@ -38,6 +144,7 @@ FileDownload::~FileDownload() { Abort(); }
 
 void FileDownload::CloseTemp(bool remove) {
     if (!sink_) return;
+    sink_->Join(true);
     if (sink_->fd >= 0) ::close(sink_->fd);
     sink_->fd = -1;
     if (remove && !sink_->tempPath.empty()) {
@@ -61,6 +168,7 @@ void FileDownload::StartAttempt() {
             if (sink_->fd < 0)
                 throw IOException("cannot create " + sink_->tempPath.string() + ": " + std::strerror(errno));
         }
+        sink_->Start();
     } catch (const std::exception& e) {
         // Counts as a failed attempt like any transfer error.
         CloseTemp(true);
@@ -81,19 +189,7 @@ void FileDownload::StartAttempt() {
     request_->SetBodySink([this, sink](const char* data, std::size_t size) {
         if (sink->received + size > sink->expected)
             throw FormatException("more bytes than the manifest's " + std::to_string(sink->expected));
-        auto bytes = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data), size);
-        sink->sha.Update(bytes);
-        if (sink->fd >= 0) {
-            std::size_t done = 0;
-            while (done < size) {
-                const ssize_t n = ::write(sink->fd, data + done, size - done);
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) throw IOException(std::string("cannot write download: ") + std::strerror(errno));
-                done += static_cast<std::size_t>(n);
-            }
-        } else {
-            sink->memory.insert(sink->memory.end(), bytes.begin(), bytes.end());
-        }
+        sink->Push(data, size);
         sink->received += size;
         received_ = static_cast<std::int64_t>(sink->received);
     });
@@ -101,6 +197,8 @@ void FileDownload::StartAttempt() {
 }
 
 std::string FileDownload::CheckAndStore() {
+    sink_->Join(false);
+    if (!sink_->writeError.empty()) return sink_->writeError;
     if (sink_->received != bundle_.size)
         return "received " + std::to_string(sink_->received) + " bytes, expected " + std::to_string(bundle_.size);
     if (sink_->sha.FinalHex() != bundle_.sha256) return "SHA-256 does not match the manifest";
@@ -124,6 +222,11 @@ std::string FileDownload::CheckAndStore() {
 bool FileDownload::Poll() {
     while (!done_ && request_ && request_->IsDone()) {
         std::string failure = RequestFailure(*request_);
+        if (failure.empty()) {
+            // The writer may still be storing the last chunks: look again next frame rather than wait.
+            sink_->Close();
+            if (!sink_->finished) return false;
+        }
         request_.Reset();
         if (failure.empty()) failure = CheckAndStore();
         if (failure.empty()) {

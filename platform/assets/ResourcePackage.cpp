@@ -96,8 +96,16 @@ Ref<BundleLoader> ResourcePackage::GetBundleLoader(const BundleInfo& bundle) {
 }
 
 Ref<AssetProvider> ResourcePackage::GetProvider(int kindValue, const std::string& location) {
-    auto mode = ReadyMode("load");
     const auto kind = static_cast<ProviderKind>(kindValue);
+    // A package that is not initialised (yet, or after a failed initialisation) gives failed loads, so
+    // callers see no asset and can wait for a retried initialisation.
+    if (!destroyed_ && (!mode_ || !mode_->IsInitialized())) {
+        auto failed = MakeRef<AssetProvider>(this, kind, AssetInfo{location, {}, AssetKind::Bytes, {}},
+                                             std::vector<Ref<BundleLoader>>{});
+        failed->FailNow("load: package " + packageName_ + " is not initialised");
+        return failed;
+    }
+    auto mode = ReadyMode("load");
     const std::string key = std::to_string(kindValue) + "|" + location;
     if (auto it = providers_.find(key); it != providers_.end() && it->second->Status() != EOperationStatus::Failed)
         return it->second;

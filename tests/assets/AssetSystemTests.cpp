@@ -146,7 +146,11 @@ TEST_F(OfflineTest, RefusalsAndFailures) {
 
     // No built-in package at all: the initialisation fails, and a later one is accepted.
     auto package = NewPackage();
-    EXPECT_THROW(package->LoadAssetAsync(Hello), InvalidOperationException) << "not initialised";
+    // Before an initialisation succeeded a load fails with no asset (callers wait for a retry).
+    auto early = package->LoadAssetAsync(Hello);
+    EXPECT_EQ(early->Status(), EOperationStatus::Failed);
+    EXPECT_NE(early->Error().find("not initialised"), std::string::npos);
+    EXPECT_FALSE(early->AssetObject());
     OfflinePlayModeParameters p;
     p.appDirectory = appDir;
     p.dataDirectory = dataDir;

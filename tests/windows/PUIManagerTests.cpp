@@ -121,7 +121,7 @@ TEST_F(PUIManagerTest, LoadLocalizationWithoutATableWarnsAndKeepsTheEarlierSourc
     auto early = Manager().LoadLocalization();
     Complete(early);
     EXPECT_TRUE(early.IsCompletedSuccessfully());
-    EXPECT_TRUE(Logged(vorn::engine::LogType::Warning, "not initialised"));
+    EXPECT_TRUE(Logged(vorn::engine::LogType::Warning, "string table not loaded: Assets/Bundles/Strings/en.xml"));
 
     vorn::ui::UIPackage::SetBranch("en");
     EXPECT_EQ(CaptionText(), "Hello") << "nothing replaced the earlier table";
