@@ -47,10 +47,10 @@ std::string Join(const Parts& p) {
     return s;
 }
 
-bool IsCustomPattern(std::string_view spec) {
-    for (char c : spec)
+bool IsCustomPattern(std::string_view specifier) {
+    for (char c : specifier)
         if (c != '0' && c != '#' && c != '.' && c != ',') return false;
-    return !spec.empty();
+    return !specifier.empty();
 }
 
 int ParsePrecision(std::string_view digits, int fallback) {
@@ -79,15 +79,15 @@ std::string FormatArg::Text() const {
     return {};
 }
 
-std::string FormatArg::Text(std::string_view spec) const {
-    if (spec.empty() || kind_ == Kind::Null || kind_ == Kind::String || kind_ == Kind::Bool) return Text();
+std::string FormatArg::Text(std::string_view specifier) const {
+    if (specifier.empty() || kind_ == Kind::Null || kind_ == Kind::String || kind_ == Kind::Bool) return Text();
     const bool integral = kind_ == Kind::Int || kind_ == Kind::UInt;
     const double value = kind_ == Kind::Int ? static_cast<double>(i_) : kind_ == Kind::UInt ? static_cast<double>(u_) : d_;
 
-    if (IsCustomPattern(spec)) {
-        auto dot = spec.find('.');
-        std::string_view intPart = spec.substr(0, dot);
-        std::string_view fracPart = dot == std::string_view::npos ? std::string_view{} : spec.substr(dot + 1);
+    if (IsCustomPattern(specifier)) {
+        auto dot = specifier.find('.');
+        std::string_view intPart = specifier.substr(0, dot);
+        std::string_view fracPart = dot == std::string_view::npos ? std::string_view{} : specifier.substr(dot + 1);
         int minInt = 0;
         for (char c : intPart) minInt += c == '0';
         int minFrac = 0, maxFrac = 0;
@@ -112,8 +112,8 @@ std::string FormatArg::Text(std::string_view spec) const {
         return Join(p);
     }
 
-    const char letter = static_cast<char>(spec[0] & ~0x20);
-    const std::string_view digits = spec.substr(1);
+    const char letter = static_cast<char>(specifier[0] & ~0x20);
+    const std::string_view digits = specifier.substr(1);
     switch (letter) {
         case 'D': {
             if (!integral) throw FormatException("Format specifier was invalid.");
@@ -141,7 +141,7 @@ std::string FormatArg::Text(std::string_view spec) const {
             if (!integral) throw FormatException("Format specifier was invalid.");
             int width = ParsePrecision(digits, 0);
             std::uint64_t bits = kind_ == Kind::Int ? static_cast<std::uint64_t>(i_) : u_;
-            std::string h = (spec[0] == 'x') ? fmt::format("{:x}", bits) : fmt::format("{:X}", bits);
+            std::string h = (specifier[0] == 'x') ? fmt::format("{:x}", bits) : fmt::format("{:X}", bits);
             PadZeros(h, width);
             return h;
         }
@@ -177,9 +177,9 @@ std::string FormatList(std::string_view format, std::span<const FormatArg> args)
         size_t close = format.find('}', i + 1);
         if (close == std::string_view::npos) throw FormatException("Input string was not in a correct format.");
         std::string_view item = format.substr(i + 1, close - i - 1);
-        std::string_view spec;
+        std::string_view specifier;
         if (auto colon = item.find(':'); colon != std::string_view::npos) {
-            spec = item.substr(colon + 1);
+            specifier = item.substr(colon + 1);
             item = item.substr(0, colon);
         }
         int align = 0;
@@ -201,7 +201,7 @@ std::string FormatList(std::string_view format, std::span<const FormatArg> args)
         }
         if (index >= args.size())
             throw FormatException("Index (zero based) must be greater than or equal to zero and less than the size of the argument list.");
-        std::string text = args[index].Text(spec);
+        std::string text = args[index].Text(specifier);
         if (align > 0 && static_cast<int>(text.size()) < align) text.insert(0, static_cast<size_t>(align) - text.size(), ' ');
         if (align < 0 && static_cast<int>(text.size()) < -align) text.append(static_cast<size_t>(-align) - text.size(), ' ');
         out += text;

@@ -62,7 +62,7 @@ public:
     // The default text form ("True", shortest round-trip numbers, "" for null).
     std::string Text() const;
     // The text form under a format specifier such as "D2", "F2", "000000", "N0", "X".
-    std::string Text(std::string_view spec) const;
+    std::string Text(std::string_view specifier) const;
 
 private:
     Kind kind_ = Kind::Null;
