@@ -25,6 +25,7 @@ bool WriteIfChanged(const std::filesystem::path& file, const std::string& bytes)
     }
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << bytes;
+    out.close();  // a failed flush shows only here
     return static_cast<bool>(out);
 }
 

@@ -326,10 +326,12 @@ void GenerateKeyFiles(const fs::path& dir, bool force) {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out) throw IOException("cannot create " + temp.string());
     }
-    ::chmod(temp.c_str(), 0600);  // before the secret is written
+    // Before the secret is written: a file left readable by others must not receive it.
+    if (::chmod(temp.c_str(), 0600) != 0) throw IOException("cannot restrict the mode of " + temp.string());
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out << privatePem;
+        out.close();  // a failed flush shows only here
         if (!out) throw IOException("cannot write " + temp.string());
     }
     fs::rename(temp, privateFile);
