@@ -316,6 +316,8 @@ void ResourceDownloader::OnUpdate() {
             if (OnDownloadErrorCallback) OnDownloadErrorCallback(finished->Bundle().file, error);
         }
     }
+    // A callback may have canceled the download: start nothing more and report nothing more.
+    if (IsDone()) return;
     while (static_cast<int>(active_.size()) < maxConcurrent_ && next_ < files_.size()) {
         const BundleInfo& bundle = files_[next_++];
         // Fetched meanwhile (by another downloader or an on-demand load): nothing to do.
@@ -330,6 +332,7 @@ void ResourceDownloader::OnUpdate() {
                                                                  retries_, timeout_));
     }
     ReportProgress();
+    if (IsDone()) return;
     if (active_.empty() && next_ >= files_.size()) Finish();
 }
 

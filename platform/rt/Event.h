@@ -37,6 +37,16 @@ public:
             }
     }
     void Clear() { entries_.clear(); }
+    // Calls, once each and in order, the handlers present at the call, taking each off before it runs: one
+    // removed by an earlier handler is not called (its owner may be gone).
+    void RaiseAndClear(Args... args) {
+        const Token last = next_;
+        while (!entries_.empty() && entries_.front().token <= last) {
+            auto fn = std::move(entries_.front().fn);
+            entries_.erase(entries_.begin());
+            (*fn)(args...);
+        }
+    }
     bool Empty() const { return entries_.empty(); }
     std::size_t Count() const { return entries_.size(); }
 

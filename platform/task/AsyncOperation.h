@@ -34,9 +34,9 @@ protected:
         Ref<AsyncOperation> self(this);
         isDone_ = true;
         progress_ = 1;
-        auto handlers = std::move(completed_);
+        // Not a snapshot: a handler removed by an earlier one (its owner destroyed) must not run.
+        completed_.RaiseAndClear(*this);
         completed_.Clear();
-        handlers.Raise(*this);
     }
 
 private:

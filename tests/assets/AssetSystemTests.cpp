@@ -472,6 +472,25 @@ TEST_P(HostDownloadFaults, ReportEachFailedFileOnceAndNeverCacheWrongBytes) {
 INSTANTIATE_TEST_SUITE_P(Table, HostDownloadFaults, ::testing::ValuesIn(DownloadFaultCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(HostTest, CancelingFromTheErrorCallbackEndsTheDownloadThere) {
+    auto package = HostAt("v2");
+    server->AddFault({.path = "/v2/*", .status = 503});
+    auto downloader = package->CreateResourceDownloader(10, 0, 1);
+    int errors = 0, overs = 0;
+    downloader->OnDownloadErrorCallback = [&](const std::string&, const std::string&) {
+        ++errors;
+        downloader->CancelDownload();
+    };
+    downloader->OnDownloadOverCallback = [&](bool) { ++overs; };
+    downloader->BeginDownload();
+    Await(downloader, 20);
+    EXPECT_EQ(downloader->Status(), EOperationStatus::Failed);
+    EXPECT_EQ(downloader->Error(), "canceled");
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(overs, 0) << "no over callback after the cancellation";
+    ExpectCacheClean(v2.manifest);
+}
+
 TEST_F(HostTest, LeftoversOfAKilledDownloadAreDiscardedAndTheFileFetchedAgain) {
     auto package = HostAt("v2");
     const BundleInfo& codes = *v2.manifest.FindBundle("codes");

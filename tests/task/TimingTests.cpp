@@ -342,6 +342,24 @@ TEST_F(TimingTest, AwaitingAnOperationResumesOnCompletion) {
     EXPECT_TRUE(again.IsCompletedSuccessfully());
 }
 
+TEST_F(TimingTest, CompletionHandlerRemovedByAnEarlierOneDoesNotRun) {
+    // Two handles on one load: the first one's continuation drops the second, which takes its handler off.
+    auto op = MakeRef<TestOperation>();
+    auto second = std::make_unique<int>(0);
+    Event<AsyncOperation&>::Token secondToken = 0;
+    int late = 0;
+    op->Completed().Add([&](AsyncOperation&) {
+        op->Completed().Remove(secondToken);
+        second.reset();
+        op->Completed().Add([&](AsyncOperation&) { ++late; });
+    });
+    secondToken = op->Completed().Add([&](AsyncOperation&) { ++*second; });
+    op->Finish();
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(late, 0);
+    EXPECT_TRUE(op->Completed().Empty());
+}
+
 TEST_F(TimingTest, OperationWaitsCanBeCancelledAndReportProgress) {
     auto op = MakeRef<TestOperation>();
     CancellationTokenSource cts;
