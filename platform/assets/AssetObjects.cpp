@@ -1,6 +1,7 @@
 #include "platform/assets/AssetObjects.h"
 
 #include <cstring>
+#include <limits>
 
 #include "platform/assets/BoundedJson.h"
 #include "platform/rt/Module.h"
@@ -136,7 +137,8 @@ Ref<SkeletonData> DecodeSkeleton(const std::string& name, std::span<const std::u
     std::vector<SkeletonData::Animation> animations;
     const auto readDuration = [](const nlohmann::json& holder, const std::string& where) {
         const auto& duration = RequireMember(holder, "duration", "skeleton", where);
-        if (!duration.is_number() || duration.get<double>() < 0)
+        if (!duration.is_number() || !(duration.get<double>() >= 0) ||
+            duration.get<double>() > std::numeric_limits<float>::max())
             throw FormatException("skeleton: " + where + ".duration is not a non-negative number");
         return duration.get<float>();
     };

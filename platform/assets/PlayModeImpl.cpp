@@ -37,15 +37,18 @@ public:
         while (done < bytes.size()) {
             const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                ::close(fd_);
-                throw IOException(std::string("cannot write bundle copy: ") + std::strerror(errno));
-            }
+            if (n <= 0) Fail("cannot write bundle copy: ");
             done += static_cast<std::size_t>(n);
         }
-        ::fcntl(fd_, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+        if (::fcntl(fd_, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
+            Fail("cannot seal bundle copy: ");
     }
     ~SealedCopy() { ::close(fd_); }
+    [[noreturn]] void Fail(const char* what) {
+        const int err = errno;  // before close() can change it
+        ::close(fd_);
+        throw IOException(std::string(what) + std::strerror(err));
+    }
     SealedCopy(const SealedCopy&) = delete;
     SealedCopy& operator=(const SealedCopy&) = delete;
     std::string Path() const { return "/proc/self/fd/" + std::to_string(fd_); }

@@ -1,6 +1,8 @@
 #include "platform/engine/ObjectDescription.h"
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <typeinfo>
 
@@ -52,8 +54,12 @@ glm::vec<N, float> Vec(const json& o, const char* key, glm::vec<N, float> fallba
     if (v->size() != N) Fail(where, std::string("'") + key + "' needs " + std::to_string(N) + " numbers");
     glm::vec<N, float> out;
     for (int i = 0; i < N; ++i) {
-        if (!(*v)[static_cast<size_t>(i)].is_number()) Fail(where, std::string("'") + key + "' needs numbers");
-        out[i] = (*v)[static_cast<size_t>(i)].get<float>();
+        const json& n = (*v)[static_cast<size_t>(i)];
+        if (!n.is_number()) Fail(where, std::string("'") + key + "' needs numbers");
+        double d = n.get<double>();
+        if (!(std::fabs(d) <= std::numeric_limits<float>::max()))
+            Fail(where, std::string("'") + key + "' holds a number out of range");
+        out[i] = static_cast<float>(d);
     }
     return out;
 }

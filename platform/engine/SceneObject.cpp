@@ -279,6 +279,9 @@ void SceneObject::DestroyNow() {
         EngineAccess::MarkDead(*c);
         Guarded([&] { c->onDestroyed_.Raise(); });
     }
+    // Children still listed are being destroyed further up the stack (one of them destroyed this object
+    // from its callbacks): their parent transform may go with this object.
+    for (auto& t : transform_->children_) t->parent_ = nullptr;
     transform_->children_.clear();
     transform_ = nullptr;
     scene_ = nullptr;

@@ -12,6 +12,7 @@
 //   VORN_TYPE(VornGame::Loader::PatchFlow).Attr<SomeAttribute>(1).Field("isDone", &PatchFlow::isDone);
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -150,6 +151,18 @@ void FieldFromJson(const nlohmann::json& j, F& out) {
             out = static_cast<F>(j.get<long long>());
         }
     } else {
+        if constexpr (std::is_arithmetic_v<F> && !std::is_same_v<F, bool>) {
+            // A fraction out of the field's range would convert with undefined behaviour.
+            if (j.is_number_float()) {
+                const double d = j.get<double>();
+                using Limits = std::numeric_limits<F>;
+                const double high = std::is_integral_v<F> ? 2.0 * static_cast<double>(Limits::max() / 2 + 1)
+                                                          : static_cast<double>(Limits::max());
+                const double low = static_cast<double>(Limits::lowest());
+                if (!(d >= low && (std::is_integral_v<F> ? d < high : d <= high)))
+                    throw FormatException("number " + j.dump() + " is out of range");
+            }
+        }
         j.get_to(out);
     }
 }

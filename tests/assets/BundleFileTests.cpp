@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/assets/AssetObjects.h"
 #include "platform/assets/BundleFile.h"
 #include "platform/rt/Exception.h"
 #include "tests/assets/AssetTestSupport.h"
@@ -178,6 +179,17 @@ TEST(BundleFile, PayloadCheckMatchesKind) {
     EXPECT_THROW(CheckAssetPayload(AssetKind::AudioClip, AsBytes("RIFF0000AVI "), {}), FormatException);
     EXPECT_THROW(CheckAssetPayload(AssetKind::Settings, AsBytes("[1,2]"), {}), FormatException);
     EXPECT_NO_THROW(CheckAssetPayload(AssetKind::Skeleton, AsBytes(R"({"animations":{}})"), {}));
+}
+
+TEST(BundleFile, SkeletonDurationMustFitItsField) {
+    BundleEntry entry;
+    entry.name = "hero";
+    entry.location = "Assets/Bundles/Spine/hero.skel";
+    entry.kind = AssetKind::Skeleton;
+    auto ok = RefCast<SkeletonData>(DecodeAsset(entry, AsBytes(R"({"animations":{"run":{"duration":0.5}}})")));
+    ASSERT_TRUE(ok);
+    EXPECT_FLOAT_EQ(ok->FindAnimation("run")->duration, 0.5f);
+    EXPECT_THROW(DecodeAsset(entry, AsBytes(R"({"animations":{"run":{"duration":1e300}}})")), FormatException);
 }
 
 }  // namespace

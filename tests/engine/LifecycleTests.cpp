@@ -169,6 +169,23 @@ TEST_F(LifecycleTest, BehaviourDestroyingItselfInUpdateIsSafe) {
     EXPECT_TRUE(SceneManager::GetActiveScene()->GetRootSceneObjects().empty());
 }
 
+TEST_F(LifecycleTest, ChildDestroyingItsParentFromOnDestroyIsSafe) {
+    auto parent = MakeRef<SceneObject>("Parent");
+    auto child = MakeRef<SceneObject>("Child");
+    child->GetTransform()->SetParent(parent->GetTransform().Get());
+    AddProbe(*parent, "parent");
+    AddProbe(*child, "child")->onDestroy = [](Probe& self) {
+        Object::DestroyImmediate(self.GetTransform()->Parent()->GetSceneObject());
+    };
+    Step();
+    Object::DestroyImmediate(child);
+    EXPECT_FALSE(child);
+    EXPECT_FALSE(parent);
+    EXPECT_EQ(Of("child"), (Strings{"Awake", "OnEnable", "Start", "Update", "LateUpdate", "OnDisable", "OnDestroy"}));
+    EXPECT_EQ(Of("parent"), (Strings{"Awake", "OnEnable", "Start", "Update", "LateUpdate", "OnDisable", "OnDestroy"}));
+    EXPECT_TRUE(SceneManager::GetActiveScene()->GetRootSceneObjects().empty());
+}
+
 TEST_F(LifecycleTest, HierarchyPropagatesActivityAndFindsComponents) {
     auto root = MakeRef<SceneObject>("Root");
     auto panel = MakeRef<SceneObject>("Panel");

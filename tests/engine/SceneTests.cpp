@@ -123,6 +123,12 @@ INSTANTIATE_TEST_SUITE_P(
                                R"({"objects": [{"components": [{"type": "EngineTests.Probe",
                                    "fields": {"number": "many"}}]}]})",
                                "field 'number'"},
+                      BadScene{"FieldOutOfRange",
+                               R"({"objects": [{"components": [{"type": "EngineTests.Probe",
+                                   "fields": {"number": 1e300}}]}]})",
+                               "field 'number'"},
+                      BadScene{"PositionOutOfRange", R"({"objects": [{"transform": {"position": [1e300, 0, 0]}}]})",
+                               "'position' holds a number out of range"},
                       BadScene{"TooDeep", Nested(70), "nested deeper"}),
     [](const auto& info) { return std::string(info.param.name); });
 

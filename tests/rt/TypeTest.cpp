@@ -34,6 +34,8 @@ class Square : public Shape {
     double Area() const override { return side * side; }
     double side = 2;
     Mode mode = Mode::Off;
+    int count = 0;
+    float weight = 0;
     static void Reset() { ++resets; }
     static inline int resets = 0;
 };
@@ -56,6 +58,8 @@ VORN_TYPE(Fixture::Square)
     .Attr<Fixture::Marker>(2)
     .Field("side", &Fixture::Square::side)
     .Field("mode", &Fixture::Square::mode)
+    .Field("count", &Fixture::Square::count)
+    .Field("weight", &Fixture::Square::weight)
     .Method("Reset", &Fixture::Square::Reset);
 VORN_TYPE(Fixture::Hidden);
 
@@ -109,7 +113,7 @@ TEST(Type, FieldsAsJsonAndStaticMethods) {
     const auto* t = obj->GetType();
     std::vector<std::string> names;
     for (auto* f : t->Fields()) names.push_back(f->name);
-    EXPECT_EQ(names, (std::vector<std::string>{"side", "mode", "label"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"side", "mode", "count", "weight", "label"}));
 
     t->GetField("side")->SetValue(*obj, 3.0);
     t->GetField("mode")->SetValue(*obj, "On");
@@ -121,6 +125,16 @@ TEST(Type, FieldsAsJsonAndStaticMethods) {
     EXPECT_EQ(t->GetField("label")->GetValue(*obj), "sq");
     EXPECT_THROW(t->GetField("mode")->SetValue(*obj, "Sideways"), vorn::FormatException);
     EXPECT_EQ(t->GetField("nope"), nullptr);
+
+    // Numbers the field cannot hold are refused, not converted.
+    const std::pair<const char*, double> outOfRange[] = {
+        {"count", 1e300}, {"count", 2147483648.0}, {"count", -2147483649.0}, {"weight", 1e300}, {"weight", -1e39}};
+    for (auto [field, value] : outOfRange)
+        EXPECT_THROW(t->GetField(field)->SetValue(*obj, value), vorn::FormatException) << field << " " << value;
+    t->GetField("count")->SetValue(*obj, 2147483647.0);
+    t->GetField("weight")->SetValue(*obj, 0.5);
+    EXPECT_EQ(sq.count, 2147483647);
+    EXPECT_FLOAT_EQ(sq.weight, 0.5f);
 
     auto reset = t->GetStaticMethod("Reset");
     ASSERT_NE(reset, nullptr);
