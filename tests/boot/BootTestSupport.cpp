@@ -17,6 +17,7 @@
 #include "platform/ui/Root.h"
 #include "platform/ui/UIPackage.h"
 #include "platform/ui/Widgets.h"
+#include "tests/common/UiToolkitReset.h"
 #include "tools/vorn-pack/PackBuilder.h"
 #include "windows/PUIComponent.h"
 #include "windows/PUITextureLoader.h"
@@ -35,12 +36,7 @@ void ResetProcessState() {
     vorn::l10n::LocalizationManager::Reset();
     vorn::analytics::Analytics::Reset();
     VornGame::Loader::PUITextureLoader::ResetAtlasCacheForTests();
-    vorn::ui::UIPackage::RemoveAllPackages();
-    vorn::ui::UIPackage::SetBranch("");
-    vorn::ui::UIPackage::ClearStringsSource();
-    vorn::ui::UIObjectFactory::SetLoaderExtension(nullptr);
-    vorn::ui::UIConfig::Reset();
-    vorn::ui::Root::Shutdown();
+    vorn::test::ResetUiToolkit();
 }
 
 }  // namespace

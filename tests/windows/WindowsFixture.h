@@ -31,6 +31,7 @@
 #include "platform/ui/UIPackage.h"
 #include "services/AssetManager.h"
 #include "tests/common/EngineFixture.h"
+#include "tests/common/UiToolkitReset.h"
 #include "tools/vorn-pack/PackBuilder.h"
 #include "windows/PUIComponent.h"
 #include "windows/PUIEventSystem.h"
@@ -124,12 +125,7 @@ protected:
 
     static void ResetToolkit() {
         VornGame::Loader::PUITextureLoader::ResetAtlasCacheForTests();
-        vorn::ui::UIPackage::RemoveAllPackages();
-        vorn::ui::UIPackage::SetBranch("");
-        vorn::ui::UIPackage::ClearStringsSource();
-        vorn::ui::UIObjectFactory::SetLoaderExtension(nullptr);
-        vorn::ui::UIConfig::Reset();
-        vorn::ui::Root::Shutdown();
+        vorn::test::ResetUiToolkit();
     }
 
     // The fixture content packed into the built-in folder, initialised offline.
