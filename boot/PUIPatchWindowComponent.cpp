@@ -131,7 +131,7 @@ void SelectChannelPage(vorn::ui::Controller* ctrlChannel) {
 // --- opening and closing ----------------------------------------------------
 
 vorn::task::Task<> Event_CreatePatchWindow::Run(vorn::Ref<EttScene> scene, EventType::CreatePatchWindow) {
-    co_await PUIHelper::Create(std::move(scene), PUIType::PatchWindow, PUILayer::High);
+    co_await PUIHelper::Create(scene.Get(), PUIType::PatchWindow, PUILayer::High);
 }
 
 vorn::task::Task<vorn::Ref<PUI>> PUIPatchWindowEvent::OnCreate(vorn::Ref<PUIComponent> uiComponent, PUILayer uiLayer) {

@@ -24,7 +24,7 @@ namespace {
 template <class T>
 vorn::Ref<T> FetchPooled() {
     if (ObjectPool* pool = ObjectPool::Instance()) return pool->Fetch<T>();
-    return vorn::Ref<T>(new T());
+    return vorn::AdoptRef(new T());
 }
 
 void RecyclePooled(vorn::RefCounted* obj) {

@@ -267,9 +267,9 @@ vorn::Ref<T> Entity::Create(bool isFromPool) {
     vorn::Ref<T> e;
     if (isFromPool) {
         vorn::Ref<vorn::RefCounted> o = FetchFromPool(vorn::rt::TypeOf<T>());
-        e = o.Get() ? vorn::Ref<T>(static_cast<T*>(o.Get())) : vorn::Ref<T>(new T());
+        e = o.Get() ? vorn::Ref<T>(static_cast<T*>(o.Get())) : vorn::AdoptRef(new T());
     } else {
-        e = vorn::Ref<T>(new T());
+        e = vorn::AdoptRef(new T());
     }
     static_cast<Entity&>(*e).Prepare(isFromPool);
     return e;

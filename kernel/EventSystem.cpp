@@ -41,7 +41,7 @@ void EventSystem::TypeSystems::ResolveQueueLists() {
 }
 
 EventSystem::EventSystem()
-    : allEvents(new EventTable()), allInvokes(new InvokeTable()), typeSystems(new TypeSystems()) {}
+    : allEvents(vorn::MakeRef<EventTable>()), allInvokes(vorn::MakeRef<InvokeTable>()), typeSystems(vorn::MakeRef<TypeSystems>()) {}
 
 EventSystem::~EventSystem() = default;
 
@@ -61,7 +61,7 @@ void EventSystem::Add(const TypeMap& addTypes) {
     // Systems. The new table goes in at once; a dispatch that is running
     // keeps the old one alive.
     {
-        vorn::Ref<TypeSystems> table(new TypeSystems());
+        auto table = vorn::MakeRef<TypeSystems>();
         typeSystems = table;
         for (const vorn::rt::Type* type : GetTypes(vorn::rt::TypeOf<ObjectSystemAttribute>())) {
             if (type->IsAbstract()) continue;
@@ -79,7 +79,7 @@ void EventSystem::Add(const TypeMap& addTypes) {
 
     // Event handlers: one instance per class, one entry per own EventAttribute.
     {
-        vorn::Ref<EventTable> table(new EventTable());
+        auto table = vorn::MakeRef<EventTable>();
         allEvents = table;
         for (const vorn::rt::Type* type : GetTypes(vorn::rt::TypeOf<EventAttribute>())) {
             vorn::Ref<vorn::RefCounted> obj = type->Create();
@@ -97,7 +97,7 @@ void EventSystem::Add(const TypeMap& addTypes) {
 
     // Invoke handlers: argument type → id → handler.
     {
-        vorn::Ref<InvokeTable> table(new InvokeTable());
+        auto table = vorn::MakeRef<InvokeTable>();
         allInvokes = table;
         for (const vorn::rt::Type* type : GetTypes(vorn::rt::TypeOf<InvokeAttribute>())) {
             vorn::Ref<vorn::RefCounted> obj = type->Create();

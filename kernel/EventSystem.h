@@ -250,7 +250,7 @@ vorn::task::Task<> EventSystem::PublishAsyncImpl(vorn::Ref<EventTable> table, vo
             Log::Error("event error: " + info.object->GetType()->Name());
             continue;
         }
-        tasks->push_back(handler->Handle(scene, a));
+        tasks->push_back(handler->Handle(vorn::Ref<EttScene>(scene), a));
     }
     // Waits for all of them; Handle never fails, the guard is for the wait.
     try {
@@ -274,7 +274,7 @@ void EventSystem::Publish(EttScene* scene, T a) {
             continue;
         }
         // Handle keeps its handler alive and logs its own failure.
-        handler->Handle(scene, a).Forget();
+        handler->Handle(vorn::Ref<EttScene>(scene), a).Forget();
     }
 }
 

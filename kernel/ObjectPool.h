@@ -28,7 +28,7 @@ public:
     vorn::Ref<T> Fetch() {
         if (vorn::Ref<vorn::RefCounted> o = FetchQueued(vorn::rt::TypeOf<T>()); o.Get())
             return vorn::StaticRefCast<T>(o);
-        return vorn::Ref<T>(new T());
+        return vorn::AdoptRef(new T());
     }
 
     // Hands the object to the pool under its runtime type. A second recycle of

@@ -27,6 +27,7 @@ struct EngineState {
     std::vector<Ref<Behaviour>> behaviours;
     std::vector<Ref<Behaviour>> joining;
     std::vector<Ref<Object>> destroyQueue;
+    std::vector<std::function<void()>> resetHooks;
 };
 
 // Never freed: objects released during static destruction may still ask.
@@ -206,7 +207,12 @@ void Engine::Shutdown() {
     Application::SetPlaying(false);
 }
 
+void Engine::AddResetHook(std::function<void()> hook) { E().resetHooks.push_back(std::move(hook)); }
+
 void Engine::Reset() {
+    // Higher layers registered later (link order), so they go first.
+    auto& hooks = E().resetHooks;
+    for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) (*it)();
     Shutdown();
     Time::Reset();
     task::PlayerLoop::Clear();

@@ -12,6 +12,7 @@
 // The application folder may hold app.json: { "version": "1.2.0", "scenes": ["Start", "Game"],
 // "development": false } — the application version, the build list and the development flag.
 
+#include <functional>
 #include <string>
 
 namespace vorn::engine {
@@ -40,9 +41,17 @@ public:
     static void Quit();
     // Destroys everything and forgets scenes, routines, resources (no quit pass).
     static void Shutdown();
-    // Shutdown, then time, task timings, application and screen values as in a
-    // fresh process (tests).
+    // The reset hooks (newest first), then Shutdown, then time, task timings,
+    // application and screen values as in a fresh process (tests).
     static void Reset();
+    // Returns process-wide state of a higher layer (singleton tables, static
+    // registries) to its start when Reset runs.
+    static void AddResetHook(std::function<void()> hook);
+};
+
+// Registers a reset hook during static initialisation of a library or module.
+struct ResetHook {
+    explicit ResetHook(std::function<void()> hook) { Engine::AddResetHook(std::move(hook)); }
 };
 
 }  // namespace vorn::engine

@@ -58,7 +58,7 @@ struct EngineAccess {
 
     // Dormant objects (templates and objects being built) are in no scene.
     static Ref<SceneObject> NewDormant(std::string name, bool rectTransform) {
-        return Ref<SceneObject>(new SceneObject(std::move(name), rectTransform, SceneObject::DormantTag{}));
+        return AdoptRef(new SceneObject(std::move(name), rectTransform, SceneObject::DormantTag{}));
     }
     // Places a dormant root in a scene (or under a parent) and wakes it.
     static void Place(SceneObject& root, Scene* scene, Transform* parent);

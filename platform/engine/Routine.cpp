@@ -69,7 +69,7 @@ void RoutineCore::DestroyFrame() {
 }
 
 Routine RoutinePromise::get_return_object() {
-    Ref<RoutineCore> c(new RoutineCore());
+    auto c = MakeRef<RoutineCore>();
     c->handle = std::coroutine_handle<RoutinePromise>::from_promise(*this);
     core = c.Get();
     return Routine(std::move(c));

@@ -29,7 +29,7 @@ SceneObject::SceneObject(std::string name, bool rectTransform, DormantTag) : Obj
 SceneObject::~SceneObject() = default;
 
 void SceneObject::Init(bool rectTransform) {
-    Ref<Transform> t(rectTransform ? new RectTransform() : new Transform());
+    auto t = rectTransform ? Ref<Transform>(MakeRef<RectTransform>()) : MakeRef<Transform>();
     t->sceneObject_ = Ref<SceneObject>(this);
     transform_ = t.Get();
     components_.push_back(t);

@@ -52,7 +52,7 @@ public:
     template <class T>
     Ref<T> AddComponent() {
         static_assert(std::is_base_of_v<Component, T>);
-        return RefCast<T>(AddComponentInstance(Ref<Component>(new T())));
+        return RefCast<T>(AddComponentInstance(AdoptRef<Component>(new T())));
     }
 
     // Exact type or derived (first in component order), else none.

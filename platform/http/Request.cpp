@@ -283,7 +283,7 @@ struct ClientImpl {
     }
 };
 
-Ref<Request> Request::Get(std::string url) { return Ref<Request>(new Request(std::move(url))); }
+Ref<Request> Request::Get(std::string url) { return AdoptRef(new Request(std::move(url))); }
 
 Request::~Request() = default;
 

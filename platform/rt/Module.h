@@ -16,11 +16,9 @@
 #ifndef VORN_ABI_VERSION
 #define VORN_ABI_VERSION 1
 #endif
-// Hash of the framework's public headers, a string literal given by the build
-// (platform/rt/CMakeLists.txt) to everything that links vorn_platform.
-#ifndef VORN_ABI_HASH
-#define VORN_ABI_HASH "none"
-#endif
+// Hash of the framework's public headers, a string literal written by the
+// build (platform/rt/CMakeLists.txt).
+#include "vorn/AbiHash.h"
 // What a module must have been built against to run in this process.
 #define VORN_ABI_STAMP                                                        \
     "abi=" VORN_PP_STR(VORN_ABI_VERSION) ";hash=" VORN_ABI_HASH               \

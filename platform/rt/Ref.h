@@ -14,6 +14,11 @@ class Type;
 
 // The count methods are named so that no domain method ("Release" of a
 // handle, say) can hide them in a derived class.
+//
+// A new object starts with one count held by its construction: a temporary
+// Ref made inside a constructor (or inside a constructor that then throws)
+// can never free it. MakeRef / AdoptRef hand that count to the first Ref;
+// an object that is never adopted (a member, a local) is never freed by one.
 class RefCounted {
 public:
     RefCounted() noexcept = default;
@@ -35,7 +40,7 @@ public:
     virtual bool IsAlive() const noexcept { return true; }
 
 private:
-    mutable int refCount_ = 0;
+    mutable int refCount_ = 1;
 };
 
 template <class T>
@@ -45,8 +50,15 @@ public:
 
     Ref() noexcept = default;
     Ref(std::nullptr_t) noexcept {}
-    Ref(T* p) noexcept : p_(p) {
+    // Shares an object that some other Ref already owns.
+    explicit Ref(T* p) noexcept : p_(p) {
         if (p_) p_->RetainRef();
+    }
+    // Takes over the construction count of a new object (see RefCounted).
+    static Ref Adopt(T* p) noexcept {
+        Ref r;
+        r.p_ = p;
+        return r;
     }
     Ref(const Ref& o) noexcept : Ref(o.p_) {}
     Ref(Ref&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
@@ -95,7 +107,13 @@ private:
 
 template <class T, class... Args>
 Ref<T> MakeRef(Args&&... args) {
-    return Ref<T>(new T(std::forward<Args>(args)...));
+    return Ref<T>::Adopt(new T(std::forward<Args>(args)...));
+}
+
+// For objects made with new where MakeRef can't reach the constructor.
+template <class T>
+Ref<T> AdoptRef(T* p) noexcept {
+    return Ref<T>::Adopt(p);
 }
 
 template <class T, class U>

@@ -176,7 +176,7 @@ public:
         std::function<Ref<RefCounted>()> create;
         if constexpr (std::is_base_of_v<RefCounted, Self> && !std::is_abstract_v<Self> &&
                       std::is_default_constructible_v<Self>) {
-            create = [] { return Ref<RefCounted>(new Self()); };
+            create = [] { return AdoptRef<RefCounted>(new Self()); };
         }
         first_ = t_.module_ == nullptr;
         DescribeType(t_, m, base, std::is_abstract_v<Self>, std::move(create));
@@ -184,7 +184,7 @@ public:
 
     template <class A, class... Args>
     TypeBuilder& Attr(Args&&... args) {
-        if (first_) t_.attributes_.push_back(Ref<Attribute>(new A(std::forward<Args>(args)...)));
+        if (first_) t_.attributes_.push_back(AdoptRef<Attribute>(new A(std::forward<Args>(args)...)));
         return *this;
     }
     TypeBuilder& Attr(Ref<Attribute> a) {

@@ -80,7 +80,7 @@ public:
     static void SetLoaderExtension(LoaderCreator creator);
     template <class T>
     static void SetLoaderExtension() {
-        SetLoaderExtension([] { return Ref<Loader>(new T()); });
+        SetLoaderExtension([] { return AdoptRef<Loader>(new T()); });
     }
     static Ref<Loader> NewLoader();
 };

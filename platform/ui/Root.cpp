@@ -25,7 +25,7 @@ Root::Root() {
 Ref<Root> Root::Inst() {
     auto& r = Slot();
     if (!r) {
-        r = Ref<Root>(new Root());
+        r = AdoptRef(new Root());
         detail::EnsureUIFrameHook();
     }
     return r;

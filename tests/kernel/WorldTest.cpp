@@ -141,7 +141,7 @@ TEST_F(WorldTest, SingletonDestroyedBeforeItsTurnIsSkippedAndDropped) {
     World::AddSingleton<Probe<'A'>>()->hooks.onUpdate = [] {
         if (auto* b = Probe<'B'>::Instance()) b->Destroy();
     };
-    vorn::Ref<Probe<'B'>> b = World::AddSingleton<Probe<'B'>>();
+    vorn::Ref<Probe<'B'>> b(World::AddSingleton<Probe<'B'>>());
     World::AddSingleton<Probe<'C'>>();
     World::Update();
     World::Update();
