@@ -70,7 +70,7 @@ Ref<PropertyTween> Targeted(Ref<PropertyTween> tween, T& target) {
     if constexpr (std::is_base_of_v<RefCounted, T>)
         tween->SetTarget(static_cast<const RefCounted&>(target));
     else
-        tween->SetTarget(static_cast<const void*>(&target));
+        tween->SetTarget(TargetOf(&target));
     return tween;
 }
 // Keeps a reference-counted target's memory while the tween can still call it.

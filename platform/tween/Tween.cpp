@@ -114,7 +114,8 @@ Tween& Tween::SetTarget(const void* target) {
 }
 
 Tween& Tween::SetTarget(const RefCounted& target) {
-    target_ = &target;
+    // The whole object's address, whichever base the caller had in hand.
+    target_ = dynamic_cast<const void*>(&target);
     life_ = Ref<RefCounted>(const_cast<RefCounted*>(&target));
     return *this;
 }

@@ -17,6 +17,7 @@
 //   inside a sequence is driven by its sequence only.
 
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 #include "platform/rt/Ref.h"
@@ -205,7 +206,8 @@ void Register(const Ref<Tween>& tween);
 // A new empty sequence, playing in game time.
 Ref<Sequence> MakeSequence();
 
-// Top-level tweens and sequences with that target, by identity.
+// Top-level tweens and sequences with that target, by identity. Objects given
+// by Ref are found by their whole address, as SetTarget(const RefCounted&) keeps it.
 // Kill: without completing unless `complete`; returns how many were killed.
 int Kill(const void* target, bool complete = false);
 // Rewind: see Tween::Rewind; returns how many were rewound.
@@ -217,17 +219,25 @@ std::vector<Ref<Tween>> TweensOf(const void* target);
 // Live top-level tweens (playing, paused or completed without auto-kill).
 int ActiveCount();
 
+// The identity of an object given by reference: the whole object's address.
+template <class T>
+const void* TargetOf(const T* target) {
+    if constexpr (std::is_polymorphic_v<T>)
+        return target ? dynamic_cast<const void*>(target) : nullptr;
+    else
+        return target;
+}
 template <class T>
 int Kill(const Ref<T>& target, bool complete = false) {
-    return Kill(static_cast<const void*>(target.Get()), complete);
+    return Kill(TargetOf(target.Get()), complete);
 }
 template <class T>
 int Rewind(const Ref<T>& target, bool includeDelay = true) {
-    return Rewind(static_cast<const void*>(target.Get()), includeDelay);
+    return Rewind(TargetOf(target.Get()), includeDelay);
 }
 template <class T>
 std::vector<Ref<Tween>> TweensOf(const Ref<T>& target) {
-    return TweensOf(static_cast<const void*>(target.Get()));
+    return TweensOf(TargetOf(target.Get()));
 }
 
 // Advances every tween: game-time ones by gameDt, real-time ones by realDt

@@ -32,6 +32,13 @@ public:
     bool alive = true;
 };
 
+// A widget whose reference-counted part is not its first base.
+struct Tagged {
+    virtual ~Tagged() = default;
+    int tag = 0;
+};
+class TaggedGroup : public Tagged, public Group {};
+
 // A colour holder, like an image or a text.
 struct Label {
     glm::vec4 Color() const { return colour; }
@@ -198,6 +205,12 @@ TEST_F(TweenTest, FadesReachAlphaAndColourHolders) {
     EXPECT_EQ(group.alpha, 0.0f);
     EXPECT_EQ(label.colour, glm::vec4(1, 1, 1, 0.25f)) << "only the alpha changes";
     EXPECT_EQ(TweensOf(&label).size(), 0u);
+
+    // Found by the whole object, whichever base the caller holds.
+    auto widget = MakeRef<TaggedGroup>();
+    Fade(*widget, 0.0f, 1.0f);
+    EXPECT_EQ(TweensOf(Ref<Group>(widget.Get())).size(), 1u);
+    EXPECT_EQ(Kill(widget), 1);
 }
 
 // The shape of a short tip: fade in while rising, hold, fade out, on real time.
