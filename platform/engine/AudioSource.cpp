@@ -132,7 +132,8 @@ void AudioSource::Advance(double dt) {
 std::vector<AudioSourceRecord> AudioMixer::Sources() {
     std::vector<AudioSourceRecord> out;
     for (AudioSource* s : M().sources) {
-        if (!s->IsAlive()) continue;
+        // Templates are descriptions, not sources that can play.
+        if (!s->IsAlive() || !s->OwnerObject() || s->OwnerObject()->IsTemplate()) continue;
         out.push_back({Ref<AudioSource>(s), s->Name(), s->clip_.Get() ? s->clip_->Name() : std::string(),
                        s->playCount_, s->IsPlaying(), s->loop_, s->mute_, s->volume_, s->PlaybackTime()});
     }

@@ -87,7 +87,7 @@ struct AudioSourceRecord {
 // The recorded mixer state.
 class AudioMixer {
 public:
-    // Live sources in creation order.
+    // Live sources of scene objects (not templates) in creation order.
     static std::vector<AudioSourceRecord> Sources();
     // Every one-shot, oldest first; the oldest are dropped past 4096 entries.
     static const std::deque<AudioOneShotRecord>& OneShots();

@@ -146,8 +146,8 @@ TEST_F(TweenTest, KillByTargetStopsWithoutCompletingUnlessAsked) {
     a->SetEase(Ease::Linear).OnComplete([&] { ++completions; });
     auto b = Scale(*transform, 3.0f, 1.0f);
     b->OnComplete([&] { ++completions; });
-    Group other;
-    auto unrelated = Fade(other, 0.0f, 1.0f);
+    auto other = MakeRef<Group>();
+    auto unrelated = Fade(*other, 0.0f, 1.0f);
     Step(30);
 
     EXPECT_EQ(Kill(transform), 2);
@@ -195,7 +195,8 @@ TEST_F(TweenTest, ThrowingCallbackIsLoggedAndOthersGoOn) {
 }
 
 TEST_F(TweenTest, FadesReachAlphaAndColourHolders) {
-    Group group;
+    auto groupRef = MakeRef<Group>();  // tweens keep their target's memory, so not on the stack
+    Group& group = *groupRef;
     Label label;
     Fade(group, 0.0f, 0.5f)->SetEase(Ease::Linear);
     Fade(label, 0.25f, 0.5f);
@@ -215,7 +216,8 @@ TEST_F(TweenTest, FadesReachAlphaAndColourHolders) {
 
 // The shape of a short tip: fade in while rising, hold, fade out, on real time.
 TEST_F(TweenTest, RealTimeSequenceRunsWhileGameTimeIsFrozenAndRewindsToItsStart) {
-    Group group;
+    auto groupRef = MakeRef<Group>();  // tweens keep their target's memory, so not on the stack
+    Group& group = *groupRef;
     group.alpha = 0;
     transform->SetLocalPosition({0, 100, 0});
     Time::SetTimeScale(0);
@@ -251,7 +253,8 @@ TEST_F(TweenTest, RealTimeSequenceRunsWhileGameTimeIsFrozenAndRewindsToItsStart)
 }
 
 TEST_F(TweenTest, RewindMidwayRestoresStartValuesAndPauses) {
-    Group group;
+    auto groupRef = MakeRef<Group>();  // tweens keep their target's memory, so not on the stack
+    Group& group = *groupRef;
     auto seq = MakeSequence();
     seq->Append(Fade(group, 0.0f, 1.0f)->SetEase(Ease::Linear))
         .Append(LocalMove(*transform, {10, 0, 0}, 1.0f))
