@@ -51,28 +51,34 @@ Ref<PropertyTween> Fade(FloatAccessor alpha, float to, float duration);
 // Any float, the same way.
 Ref<PropertyTween> To(FloatAccessor value, float to, float duration);
 
-// Anything with `float Alpha()` and `SetAlpha(float)` (a canvas group, say).
+// What Fade(T&) can fade, tried in this order: `float Alpha()` with
+// `SetAlpha(float)`; `Color()` whose `.a` is the alpha, with `SetColor`; a
+// public `alpha` field (a canvas group); a public `color` field with `.a`
+// (an image, a text).
 template <class T>
-concept AlphaHolder = requires(T& t, const T& c) {
+concept AlphaMethods = requires(T& t, const T& c) {
     { c.Alpha() } -> std::convertible_to<float>;
     t.SetAlpha(1.0f);
 };
-// Anything with a colour whose `.a` is the alpha: `Color()` and `SetColor(colour)`.
 template <class T>
-concept ColorHolder = requires(T& t, const T& c) {
+concept ColorMethods = requires(T& t, const T& c) {
     { c.Color().a } -> std::convertible_to<float>;
     t.SetColor(c.Color());
 };
+template <class T>
+concept AlphaField = requires(T& t) {
+    { t.alpha } -> std::convertible_to<float>;
+    t.alpha = 1.0f;
+};
+template <class T>
+concept ColorField = requires(T& t) {
+    { t.color.a } -> std::convertible_to<float>;
+    t.color.a = 1.0f;
+};
+template <class T>
+concept Fadable = AlphaMethods<T> || ColorMethods<T> || AlphaField<T> || ColorField<T>;
 
 namespace detail {
-template <class T>
-Ref<PropertyTween> Targeted(Ref<PropertyTween> tween, T& target) {
-    if constexpr (std::is_base_of_v<RefCounted, T>)
-        tween->SetTarget(static_cast<const RefCounted&>(target));
-    else
-        tween->SetTarget(TargetOf(&target));
-    return tween;
-}
 // Keeps a reference-counted target's memory while the tween can still call it.
 template <class T>
 auto Holder(T& target) {
@@ -81,29 +87,36 @@ auto Holder(T& target) {
     else
         return &target;
 }
+template <class T>
+FloatAccessor AlphaOf(T& target) {
+    auto h = detail::Holder(target);
+    if constexpr (AlphaMethods<T>) {
+        return {[h] { return static_cast<float>(h->Alpha()); }, [h](float a) { h->SetAlpha(a); }};
+    } else if constexpr (ColorMethods<T>) {
+        return {[h] { return static_cast<float>(h->Color().a); },
+                [h](float a) {
+                    auto c = h->Color();
+                    c.a = a;
+                    h->SetColor(c);
+                }};
+    } else if constexpr (AlphaField<T>) {
+        return {[h] { return static_cast<float>(h->alpha); }, [h](float a) { h->alpha = a; }};
+    } else {
+        return {[h] { return static_cast<float>(h->color.a); }, [h](float a) { h->color.a = a; }};
+    }
+}
 }  // namespace detail
 
-// Fades the object's alpha; the object is the target.
-template <AlphaHolder T>
+// Fades the object's alpha; the object is the target (and, when it can be
+// destroyed, its destruction kills the fade).
+template <Fadable T>
 Ref<PropertyTween> Fade(T& target, float to, float duration) {
-    auto h = detail::Holder(target);
-    return detail::Targeted(Fade(FloatAccessor{[h] { return static_cast<float>(h->Alpha()); },
-                                               [h](float a) { h->SetAlpha(a); }},
-                                 to, duration),
-                            target);
-}
-template <ColorHolder T>
-    requires(!AlphaHolder<T>)
-Ref<PropertyTween> Fade(T& target, float to, float duration) {
-    auto h = detail::Holder(target);
-    return detail::Targeted(Fade(FloatAccessor{[h] { return static_cast<float>(h->Color().a); },
-                                               [h](float a) {
-                                                   auto c = h->Color();
-                                                   c.a = a;
-                                                   h->SetColor(c);
-                                               }},
-                                 to, duration),
-                            target);
+    auto tween = Fade(detail::AlphaOf(target), to, duration);
+    if constexpr (std::is_base_of_v<RefCounted, T>)
+        tween->SetTarget(static_cast<const RefCounted&>(target));
+    else
+        tween->SetTarget(TargetOf(&target));
+    return tween;
 }
 
 }  // namespace vorn::tween

@@ -39,11 +39,20 @@ struct Tagged {
 };
 class TaggedGroup : public Tagged, public Group {};
 
-// A colour holder, like an image or a text.
+// A colour holder.
 struct Label {
     glm::vec4 Color() const { return colour; }
     void SetColor(const glm::vec4& c) { colour = c; }
     glm::vec4 colour{1, 1, 1, 1};
+};
+
+// Widgets with public fields, like a canvas group and an image.
+class FieldGroup : public RefCounted {
+public:
+    float alpha = 1;
+};
+struct Tinted {
+    glm::vec4 color{1, 0, 0, 1};
 };
 
 class TweenTest : public test::EngineFixture {
@@ -206,6 +215,15 @@ TEST_F(TweenTest, FadesReachAlphaAndColourHolders) {
     EXPECT_EQ(group.alpha, 0.0f);
     EXPECT_EQ(label.colour, glm::vec4(1, 1, 1, 0.25f)) << "only the alpha changes";
     EXPECT_EQ(TweensOf(&label).size(), 0u);
+
+    auto fields = MakeRef<FieldGroup>();
+    Tinted tinted;
+    Fade(*fields, 0.5f, 0.1f);
+    Fade(tinted, 0.0f, 0.1f);
+    EXPECT_EQ(TweensOf(fields).size(), 1u);
+    Step(6);
+    EXPECT_EQ(fields->alpha, 0.5f);
+    EXPECT_EQ(tinted.color, glm::vec4(1, 0, 0, 0));
 
     // Found by the whole object, whichever base the caller holds.
     auto widget = MakeRef<TaggedGroup>();
