@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/engine/AudioSource.h"
+#include "platform/engine/Resources.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 #include "tests/common/EngineFixture.h"
@@ -20,6 +21,10 @@ Ref<assets::AudioClip> Clip(const char* name, float seconds) {
 
 class AudioSourceTest : public test::EngineFixture {
 protected:
+    void PrepareApp() override {
+        WriteAppFile("Resources/Speaker.template.json",
+                     R"({ "name": "Speaker", "components": [ { "type": "vorn.engine.AudioSource" } ] })");
+    }
     void SetUp() override {
         EngineFixture::SetUp();
         owner = MakeRef<SceneObject>("AudioManager");
@@ -144,6 +149,16 @@ TEST_F(AudioSourceTest, VolumeStaysInRange) {
     source->SetVolume(1);
     source->PlayOneShot(Clip("hit", 0.1f), nan);
     EXPECT_EQ(AudioMixer::OneShots().back().volume, 0.0f);
+}
+
+TEST_F(AudioSourceTest, TemplatesAreNotSourcesTheirCopiesAre) {
+    auto speaker = Resources::Load<SceneObject>("Speaker");
+    ASSERT_TRUE(speaker);
+    EXPECT_EQ(AudioMixer::Sources().size(), 1u);
+    auto copy = Object::Instantiate(speaker);
+    auto sources = AudioMixer::Sources();
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_EQ(sources[1].sourceName, "Speaker(Clone)");
 }
 
 }  // namespace
