@@ -134,8 +134,8 @@ std::vector<AudioSourceRecord> AudioMixer::Sources() {
     for (AudioSource* s : M().sources) {
         // Templates are descriptions, not sources that can play.
         if (!s->IsAlive() || !s->OwnerObject() || s->OwnerObject()->IsTemplate()) continue;
-        out.push_back({Ref<AudioSource>(s), s->Name(), s->clip_.Get() ? s->clip_->Name() : std::string(),
-                       s->playCount_, s->IsPlaying(), s->loop_, s->mute_, s->volume_, s->PlaybackTime()});
+        out.push_back({Ref<AudioSource>(s), s->Name(), s->clip_.Get() ? s->clip_->Name() : std::string(), s->playCount_,
+                       s->IsPlaying(), s->loop_, s->mute_, s->volume_, s->PlaybackTime()});
     }
     return out;
 }

@@ -13,7 +13,8 @@ namespace vorn::tween {
 
 PathCurve::PathCurve(std::vector<glm::vec3> waypoints, PathType type, int resolution)
     : points_(std::move(waypoints)), type_(type), resolution_(resolution) {
-    if (resolution < 1) throw ArgumentOutOfRangeException("A path needs a resolution of at least 1. (Parameter 'resolution')");
+    if (resolution < 1)
+        throw ArgumentOutOfRangeException("A path needs a resolution of at least 1. (Parameter 'resolution')");
     if (points_.empty()) throw ArgumentException("A path needs at least one waypoint.");
     const std::size_t stretches = points_.size() - 1;
     lengths_.reserve(stretches * static_cast<std::size_t>(resolution_));
@@ -45,7 +46,8 @@ glm::vec3 PathCurve::At(float progress) const {
     const float d = progress * total_;
     // The first piece whose end lies at or beyond d.
     const auto it = std::lower_bound(lengths_.begin(), lengths_.end(), d);
-    const std::size_t piece = std::min<std::size_t>(static_cast<std::size_t>(it - lengths_.begin()), lengths_.size() - 1);
+    const std::size_t piece =
+        std::min<std::size_t>(static_cast<std::size_t>(it - lengths_.begin()), lengths_.size() - 1);
     const float end = lengths_[piece];
     const float begin = piece == 0 ? 0.0f : lengths_[piece - 1];
     const float f = end > begin ? (d - begin) / (end - begin) : 1.0f;

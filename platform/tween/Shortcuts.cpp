@@ -71,7 +71,10 @@ class PathTween final : public PropertyTween {
 public:
     PathTween(Ref<engine::Transform> target, std::vector<glm::vec3> waypoints, float duration, PathType type,
               int resolution)
-        : PropertyTween(duration), target_(std::move(target)), waypoints_(std::move(waypoints)), type_(type),
+        : PropertyTween(duration),
+          target_(std::move(target)),
+          waypoints_(std::move(waypoints)),
+          type_(type),
           resolution_(resolution) {
         // Checked now rather than when the tween starts.
         PathCurve({glm::vec3(0.0f)}, type_, resolution_);
@@ -114,8 +117,8 @@ Ref<PropertyTween> StartBlendable(engine::Transform& target, bool local, glm::ve
     Ref<PropertyTween> tween =
         local ? MakeRef<BlendableTween>([t] { return t->LocalPosition(); },
                                         [t](const glm::vec3& v) { t->SetLocalPosition(v); }, by, duration)
-              : MakeRef<BlendableTween>([t] { return t->Position(); },
-                                        [t](const glm::vec3& v) { t->SetPosition(v); }, by, duration);
+              : MakeRef<BlendableTween>([t] { return t->Position(); }, [t](const glm::vec3& v) { t->SetPosition(v); },
+                                        by, duration);
     tween->SetTarget(static_cast<const RefCounted&>(target));
     Register(tween);
     return tween;
@@ -126,8 +129,8 @@ glm::quat FromEuler(glm::vec3 degrees) { return glm::quat(glm::radians(degrees))
 Ref<PropertyTween> StartFloat(FloatAccessor accessor, float to, float duration) {
     if (!accessor.get || !accessor.set) throw ArgumentNullException("accessor");
     auto set = std::move(accessor.set);
-    Ref<PropertyTween> tween =
-        MakeRef<ValueTween<float>>(std::move(accessor.get), [set](const float& v) { set(v); }, to, duration);
+    Ref<PropertyTween> tween = MakeRef<ValueTween<float>>(
+        std::move(accessor.get), [set](const float& v) { set(v); }, to, duration);
     Register(tween);
     return tween;
 }

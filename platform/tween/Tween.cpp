@@ -228,8 +228,8 @@ void Sequence::Add(double at, const Ref<Tween>& tween) {
     at = NonNegative(at);
     tween->parent_ = this;
     // Inserted after every item starting at or before `at`, so equal starts keep adding order.
-    auto it = std::upper_bound(items_.begin(), items_.end(), at,
-                               [](double t, const Item& item) { return t < item.start; });
+    auto it =
+        std::upper_bound(items_.begin(), items_.end(), at, [](double t, const Item& item) { return t < item.start; });
     items_.insert(it, Item{tween, at});
     lastStart_ = at;
     duration_ = std::max(duration_, at + tween->FullLength());

@@ -117,12 +117,12 @@ private:
 };
 
 // Repeats the chainable settings of Tween with the subclass as result.
-#define VORN_TWEEN_CHAIN(Self)                                                                        \
-    Self& SetDelay(float s) { return static_cast<Self&>(Tween::SetDelay(s)); }                        \
-    Self& SetAutoKill(bool k) { return static_cast<Self&>(Tween::SetAutoKill(k)); }                   \
-    Self& SetTimeMode(TimeMode m) { return static_cast<Self&>(Tween::SetTimeMode(m)); }               \
-    Self& SetTarget(const void* t) { return static_cast<Self&>(Tween::SetTarget(t)); }                \
-    Self& SetTarget(const RefCounted& t) { return static_cast<Self&>(Tween::SetTarget(t)); }          \
+#define VORN_TWEEN_CHAIN(Self)                                                               \
+    Self& SetDelay(float s) { return static_cast<Self&>(Tween::SetDelay(s)); }               \
+    Self& SetAutoKill(bool k) { return static_cast<Self&>(Tween::SetAutoKill(k)); }          \
+    Self& SetTimeMode(TimeMode m) { return static_cast<Self&>(Tween::SetTimeMode(m)); }      \
+    Self& SetTarget(const void* t) { return static_cast<Self&>(Tween::SetTarget(t)); }       \
+    Self& SetTarget(const RefCounted& t) { return static_cast<Self&>(Tween::SetTarget(t)); } \
     Self& OnComplete(std::function<void()> cb) { return static_cast<Self&>(Tween::OnComplete(std::move(cb))); }
 
 // A tween of one property from its start value to an end value along an easing curve.

@@ -306,10 +306,10 @@ TEST_F(TweenTest, SequencePlacesInsertedAndJoinedTweensOnItsTimeline) {
         return s;
     };
     auto seq = MakeSequence();
-    seq->Append(mark("a0"))       // 0
-        .AppendInterval(1.0f)     // ends at 1
-        .Append(mark("b1"))       // 1
-        .Join(mark("c1"))         // 1, with b
+    seq->Append(mark("a0"))    // 0
+        .AppendInterval(1.0f)  // ends at 1
+        .Append(mark("b1"))    // 1
+        .Join(mark("c1"))      // 1, with b
         .Insert(0.5f, mark("d05"))
         .Insert(kNaN, mark("e0"))  // at 0
         .OnComplete([&] { events.push_back("end"); });
