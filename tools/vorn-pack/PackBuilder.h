@@ -17,8 +17,10 @@
 // Extensions: .txt .json .xml .csv → text, .bytes .bin .dll → bytes, .png → texture (atlas when a
 // "<stem>.atlas.json" with {"sprites":[{"name","x","y","width","height"}]} sits next to it; that file is
 // consumed), .wav → audio, .asset → settings ({"type": "<full type name>", "fields": {...}}; the fields
-// become the payload), .skel → skeleton (JSON), .uipkg → uipackage (XML with a <package> root).
-// Asset name = file name without its last extension. Files are taken in path order, so the same content
+// become the payload), .skel → skeleton (JSON), .uipkg → uipackage (XML with a <package> root), and
+// files ending in ".template.json" → template (a scene-object description as in engine/ObjectDescription.h,
+// built once to check it; asset name = file name without ".template.json"; a description without a
+// "name" is named after the asset). Other asset names = file name without its last extension. Files are taken in path order, so the same content
 // gives byte-identical bundles and an unchanged bundle keeps its hash from version to version.
 
 #include <array>
