@@ -1,6 +1,7 @@
 #include "platform/pool/SceneObjectPool.h"
 
 #include "platform/assets/AssetSystem.h"
+#include "platform/engine/Scene.h"
 #include "platform/engine/Time.h"
 #include "platform/pool/SpawnHandle.h"
 #include "platform/pool/Spawner.h"
@@ -235,7 +236,11 @@ void SceneObjectPool::Restore(SpawnHandle& handle) {
     }
     obj->SetActive(false);
     if (!Usable(obj)) return;  // its OnDisable destroyed it
-    obj->GetTransform()->SetParent(EnsureHolder().GetTransform().Get(), false);
+    // A root of the holder's scene stays where it is: taking it out of a long root list (and back in at the
+    // next spawn) costs more than the tidiness is worth, and it lives and dies with the same scene.
+    engine::SceneObject& holder = EnsureHolder();
+    Ref<engine::Transform> t = obj->GetTransform();
+    if (t->Parent().Get() || obj->GetScene() != holder.GetScene()) t->SetParent(holder.GetTransform().Get(), false);
     idle_.push_back(std::move(obj));
 }
 

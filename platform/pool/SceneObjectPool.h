@@ -9,7 +9,10 @@
 //   destroyTime   seconds of unscaled time the pool may stay with nothing in use before it is destroyed
 //                 (a later spawn makes it again); negative: never.
 //
-// Idle copies are inactive children of an inactive holder object, "[Pool] <location>". A spawn takes the
+// Idle copies are inactive: children of an inactive holder object, "[Pool] <location>", or, when they were
+// spawned as roots of the holder's scene, inactive roots of that scene (moving them in and out of a long root
+// list on every spawn would cost more than the spawn itself). Either way they share the holder's fate on a
+// scene change. A spawn takes the
 // newest idle copy that is still alive (never one destroyed or about to be), else instantiates the template
 // (the copy is named "<template>(Clone)"), places it under the given parent (none: a root of the holder's
 // scene) at the given world position and rotation, and activates it.

@@ -22,7 +22,10 @@ void Marker::OnEnable() {
     enabledAt = GetSceneObject()->GetTransform()->Position();
     Journal().push_back(label + ":OnEnable");
 }
-void Marker::OnDisable() { Journal().push_back(label + ":OnDisable"); }
+void Marker::OnDisable() {
+    Journal().push_back(label + ":OnDisable");
+    if (onDisable) onDisable();
+}
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ public:
     std::string label;
     int value = 0;
     glm::vec3 enabledAt{0.0f};
+    // Test hook (not a field): runs in OnDisable.
+    std::function<void()> onDisable;
 
 protected:
     void Awake() override;

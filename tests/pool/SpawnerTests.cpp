@@ -212,6 +212,31 @@ TEST_F(SpawnerTest, ASceneChangeDropsTheCopiesItDestroyedAndSpawningGoesOn) {
     EXPECT_EQ(ObjectOf(last)->GetScene()->Name(), "Start");
 }
 
+// A copy that gives itself back when it is disabled, also while a scene change destroys it.
+TEST_F(SpawnerTest, ACopyRestoringItselfAsItIsDisabledOrDestroyed) {
+    auto h = spawner->SpawnSync(Coin);
+    SpawnHandle* current = h.Get();
+    auto coin = ObjectOf(h);
+    coin->GetComponent<Marker>()->onDisable = [&current] { current->Restore(); };
+    coin->SetActive(false);
+    EXPECT_EQ(spawner->GetPool(Coin)->IdleCount(), 1);
+    EXPECT_FALSE(coin->ActiveSelf());
+
+    auto again = spawner->SpawnSync(Coin);
+    ASSERT_EQ(ObjectOf(again), coin);
+    current = again.Get();
+    auto other = spawner->SpawnSync(Coin);
+    other->GetSceneObject()->GetComponent<Marker>()->onDisable = [h = other.Get()] { h->Restore(); };
+    engine::SceneManager::LoadScene("Next");
+    Step();
+    auto pool = spawner->GetPool(Coin);
+    EXPECT_EQ(pool->IdleCount(), 0) << "nothing destroyed is kept";
+    EXPECT_EQ(pool->InUseCount(), 0);
+    auto fresh = spawner->SpawnSync(Coin);
+    ASSERT_TRUE(ObjectOf(fresh));
+    EXPECT_TRUE(ObjectOf(fresh)->ActiveInHierarchy());
+}
+
 TEST_F(SpawnerTest, ADeadCopyIsNeverHandedOut) {
     auto a = spawner->SpawnSync(Coin);
     auto b = spawner->SpawnSync(Coin);
