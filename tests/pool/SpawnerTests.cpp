@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "platform/engine/Time.h"
+#include "platform/task/Task.h"
 #include "platform/rt/Exception.h"
 #include "tests/pool/PoolTestSupport.h"
 
@@ -16,6 +17,14 @@ using engine::SceneObject;
 using Strings = std::vector<std::string>;
 
 Ref<SceneObject> ObjectOf(const Ref<SpawnHandle>& h) { return h->GetSceneObject(); }
+
+// What the pool helpers of the services do: await the spawn, then place the object.
+task::Task<> SpawnAndPlace(Ref<Spawner> spawner, std::string location, glm::vec3 position, Ref<SceneObject>* out) {
+    auto handle = co_await spawner->SpawnAsync(location);
+    if (handle->Status() != EOperationStatus::Succeed) throw InvalidOperationException(handle->Error());
+    handle->GetSceneObject()->GetTransform()->SetPosition(position);
+    *out = handle->GetSceneObject();
+}
 
 class SpawnerTest : public PoolTest {
 protected:
@@ -160,6 +169,16 @@ TEST_F(SpawnerTest, TwoAsyncSpawnsOfOneLocationShareOneLoadAndCompleteInTheUpdat
     EXPECT_FALSE(h3->IsDone());
     Step();
     EXPECT_TRUE(ObjectOf(h3));
+
+    Ref<SceneObject> placed, missing;
+    auto good = SpawnAndPlace(spawner, Enemy, {7, 0, 0}, &placed);
+    auto bad = SpawnAndPlace(spawner, "Assets/Bundles/Pools/None.template.json", {}, &missing);
+    EXPECT_FALSE(good.IsCompleted());
+    Step();
+    ASSERT_TRUE(good.IsCompletedSuccessfully());
+    EXPECT_EQ(placed->GetTransform()->Position(), glm::vec3(7, 0, 0));
+    EXPECT_TRUE(bad.IsFaulted());
+    EXPECT_FALSE(missing);
 }
 
 TEST_F(SpawnerTest, ASyncSpawnFinishesAPoolStillLoading) {
