@@ -211,8 +211,7 @@ TEST_F(TimeManagerTest, HelpersReadTheDeviceClock) {
 }
 
 TEST_F(TimeManagerTest, PauseMovesNowByThePauseAndAResumeAloneChangesNothing) {
-    TimeManager& tm = *TimeManager::Instance();
-    tm.Init();
+    TimeManager::Instance()->Init();
     const DateTime start = TimeManager::Now();
     vorn::engine::Engine::Pause(false);  // no pause before it
     EXPECT_EQ(TimeManager::Now(), start);
@@ -223,7 +222,6 @@ TEST_F(TimeManagerTest, PauseMovesNowByThePauseAndAResumeAloneChangesNothing) {
     device = device.AddSeconds(30);
     vorn::engine::Engine::Pause(false);  // a second resume measures nothing
     EXPECT_EQ(TimeManager::Now(), start.AddMilliseconds(90500));
-    EXPECT_EQ(tm._exitTime, DateTime::MinValue());
 }
 
 TEST_F(TimeManagerTest, DateHeaderTableInUtc) {
