@@ -261,3 +261,6 @@ public:                                                                         
 #define VORN_TYPE(...)                                                                \
     [[maybe_unused]] static ::vorn::rt::TypeBuilder<__VA_ARGS__>& VORN_PP_CAT(vorn_type_, __COUNTER__) = \
         ::vorn::rt::Describe<__VA_ARGS__>(vorn_rt_this_module())
+
+// Field values that are records, references or optional.
+#include "platform/rt/FieldJson.h"
