@@ -34,7 +34,10 @@ const glm::quat NoRotation(1.0f, 0.0f, 0.0f, 0.0f);
 
 Spawner::Spawner(std::string packageName) : packageName_(std::move(packageName)) {}
 
-Spawner::~Spawner() = default;
+Spawner::~Spawner() {
+    // Pools kept by their handles must not point back at a spawner that is gone.
+    for (auto& [location, pool] : pools_) pool->spawner_ = nullptr;
+}
 
 void Spawner::CheckUsable() const {
     if (destroyed_) throw InvalidOperationException("the spawner of package " + packageName_ + " was destroyed");

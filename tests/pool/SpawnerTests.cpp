@@ -392,6 +392,28 @@ TEST_F(PoolSystemTest, ASpawnerMayComeBeforeItsPackageIsReady) {
     EXPECT_EQ(late->Status(), EOperationStatus::Succeed) << late->Error();
 }
 
+// A template whose bundle is not downloaded yet: the synchronous spawn says so at once, also while an
+// asynchronous one is fetching it, and starts nothing itself.
+TEST_F(PoolSystemTest, ASyncSpawnRefusesWhatMustBeDownloadedFirst) {
+    InitHost();
+    auto spawner = PoolSystem::CreateSpawner("DefaultPackage");
+    for (const bool fetching : {false, true}) {
+        SCOPED_TRACE(fetching ? "while fetching" : "alone");
+        auto pending = fetching ? spawner->SpawnAsync(Far) : Ref<SpawnHandle>();
+        try {
+            spawner->SpawnSync(Far);
+            ADD_FAILURE() << "spawned";
+        } catch (const InvalidOperationException& e) {
+            EXPECT_NE(e.Message().find("bundle far must be downloaded first"), std::string::npos) << e.Message();
+        }
+        EXPECT_EQ(spawner->ContainsPool(Far), fetching) << "the asynchronous creation carries on";
+        if (pending) {
+            EXPECT_FALSE(pending->IsDone());
+        }
+    }
+    EXPECT_TRUE(ObjectOf(spawner->SpawnSync(Coin))) << "built-in templates spawn at once";
+}
+
 TEST_F(PoolSystemTest, SpawnersByPackageAndShutDown) {
     InitOffline();
     auto spawner = PoolSystem::CreateSpawner("DefaultPackage");
