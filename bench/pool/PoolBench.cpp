@@ -96,7 +96,8 @@ void Prepare() {
     s.root = fs::temp_directory_path() / ("vorn-bench-pool-" + std::to_string(rd()));
     const fs::path content = s.root / "content", app = s.root / "app", data = s.root / "data";
     WriteText(content / "Units/Soldier.template.json", SoldierTemplate);
-    WriteText(content / "package.json", R"({"bundles": [{"name": "units", "include": ["Units/**"], "builtin": true}]})");
+    WriteText(content / "package.json",
+              R"({"bundles": [{"name": "units", "include": ["Units/**"], "builtin": true}]})");
     WriteText(app / "app.json", R"({"scenes": []})");
     pack::BuildOptions options;
     options.contentDir = content;
@@ -142,8 +143,8 @@ void BM_SpawnRestore(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < Copies; ++i)
-            handles.push_back(s.spawner->SpawnSync(Location, nullptr, glm::vec3(static_cast<float>(i), 0, 0),
-                                                   glm::quat(1, 0, 0, 0)));
+            handles.push_back(
+                s.spawner->SpawnSync(Location, nullptr, glm::vec3(static_cast<float>(i), 0, 0), glm::quat(1, 0, 0, 0)));
         for (auto& h : handles) h->Restore();
         handles.clear();
         engine::Engine::Step(1.0f / 60);
@@ -191,9 +192,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     const double spawn = Median(S().spawnSeconds), cold = Median(S().coldSeconds);
     if (spawn > 0 && cold > 0)
-        std::printf("\n%d copies, median frame: spawn + restore %.2f ms   cold instantiate + destroy %.2f ms   "
-                    "reuse is %.1fx cheaper\n",
-                    Copies, spawn * 1000, cold * 1000, cold / spawn);
+        std::printf(
+            "\n%d copies, median frame: spawn + restore %.2f ms   cold instantiate + destroy %.2f ms   "
+            "reuse is %.1fx cheaper\n",
+            Copies, spawn * 1000, cold * 1000, cold / spawn);
     benchmark::Shutdown();
     Cleanup();
     return 0;

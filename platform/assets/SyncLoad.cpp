@@ -38,18 +38,18 @@ Ref<AssetHandle> ResourcePackage::LoadAssetSync(const std::string& location, con
         const BundleInfo* missing = provider->BundleNotAtHand();
         if (!missing) OperationSystem::UpdateNow(*provider);
         if (!provider->IsDone()) {
-            const std::string error = missing ? "cannot load " + location + " at once: bundle " + missing->name +
-                                                    " must be downloaded first"
-                                              : "cannot load " + location + " at once";
+            const std::string error =
+                missing ? "cannot load " + location + " at once: bundle " + missing->name + " must be downloaded first"
+                        : "cannot load " + location + " at once";
             if (provider->handleCount == 0) {
                 // Made by this call: it fails before its first slice, so no download starts (a later
                 // asynchronous load makes a new one).
                 provider->FailNow(error);
             } else {
                 // Asynchronous loads wait on it: it carries on, and this caller gets a failure of its own.
-                provider = MakeRef<AssetProvider>(this, ProviderKind::Asset,
-                                                  AssetInfo{location, {}, AssetKind::Bytes, {}},
-                                                  std::vector<Ref<BundleLoader>>{});
+                provider =
+                    MakeRef<AssetProvider>(this, ProviderKind::Asset, AssetInfo{location, {}, AssetKind::Bytes, {}},
+                                           std::vector<Ref<BundleLoader>>{});
                 provider->FailNow(error);
             }
         }

@@ -67,7 +67,8 @@ void PoolSystem::Destroy() {
     s.pending.clear();
     for (auto& handle : pending)
         if (handle->state_ == SpawnHandle::State::Pending)
-            Settle(*handle, *handle->pool_, "the spawn of " + handle->location_ + " was ended: the pooling package shut down");
+            Settle(*handle, *handle->pool_,
+                   "the spawn of " + handle->location_ + " was ended: the pooling package shut down");
 }
 
 Ref<Spawner> PoolSystem::CreateSpawner(const std::string& packageName) {
@@ -142,7 +143,8 @@ void PoolSystem::Update() {
     if (!s.initialized) {
         // Shut down by code that ran in the loop.
         for (auto& handle : waiting)
-            Settle(*handle, *handle->pool_, "the spawn of " + handle->location_ + " was ended: the pooling package shut down");
+            Settle(*handle, *handle->pool_,
+                   "the spawn of " + handle->location_ + " was ended: the pooling package shut down");
         return;
     }
     waiting.insert(waiting.end(), std::make_move_iterator(s.pending.begin()), std::make_move_iterator(s.pending.end()));

@@ -51,7 +51,9 @@ int SceneObjectPool::InUseCount() const {
     return n;
 }
 
-Ref<engine::SceneObject> SceneObjectPool::Template() const { return template_ ? template_ : Ref<engine::SceneObject>(); }
+Ref<engine::SceneObject> SceneObjectPool::Template() const {
+    return template_ ? template_ : Ref<engine::SceneObject>();
+}
 Ref<engine::SceneObject> SceneObjectPool::Holder() const { return holder_ ? holder_ : Ref<engine::SceneObject>(); }
 
 void SceneObjectPool::Begin(bool sync) {

@@ -148,9 +148,8 @@ Ref<SpawnHandle> Spawner::SpawnSync(const std::string& location, engine::Transfo
     return SpawnSync(location, parent, Origin, NoRotation, forceClone, std::move(userDatas));
 }
 
-Ref<SpawnHandle> Spawner::SpawnSync(const std::string& location, engine::Transform* parent,
-                                    const glm::vec3& position, const glm::quat& rotation, bool forceClone,
-                                    std::vector<std::any> userDatas) {
+Ref<SpawnHandle> Spawner::SpawnSync(const std::string& location, engine::Transform* parent, const glm::vec3& position,
+                                    const glm::quat& rotation, bool forceClone, std::vector<std::any> userDatas) {
     CheckUsable();
     if (parent) parent->ThrowIfDestroyed();
     Ref<SceneObjectPool> pool = RequireReadyPool(location, PoolParameters{});
@@ -171,9 +170,8 @@ Ref<SpawnHandle> Spawner::SpawnAsync(const std::string& location, engine::Transf
     return SpawnAsync(location, parent, Origin, NoRotation, forceClone, std::move(userDatas));
 }
 
-Ref<SpawnHandle> Spawner::SpawnAsync(const std::string& location, engine::Transform* parent,
-                                     const glm::vec3& position, const glm::quat& rotation, bool forceClone,
-                                     std::vector<std::any> userDatas) {
+Ref<SpawnHandle> Spawner::SpawnAsync(const std::string& location, engine::Transform* parent, const glm::vec3& position,
+                                     const glm::quat& rotation, bool forceClone, std::vector<std::any> userDatas) {
     CheckUsable();
     auto handle = MakeRef<SpawnHandle>(location, Ref<engine::Transform>(parent), position, rotation, forceClone,
                                        std::move(userDatas));

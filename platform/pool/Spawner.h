@@ -33,11 +33,10 @@ public:
     // parameters of the later call are ignored. Throws vorn::ArgumentOutOfRangeException for a negative
     // capacity or initCapacity above maxCapacity.
     Ref<CreatePoolOperation> CreatePoolAsync(const std::string& location, bool dontDestroy = false,
-                                             int initCapacity = 0, int maxCapacity = INT_MAX,
-                                             float destroyTime = -1);
+                                             int initCapacity = 0, int maxCapacity = INT_MAX, float destroyTime = -1);
     // The same, ready when it returns (a pool still loading is finished at once).
-    Ref<SceneObjectPool> CreatePoolSync(const std::string& location, bool dontDestroy = false,
-                                        int initCapacity = 0, int maxCapacity = INT_MAX, float destroyTime = -1);
+    Ref<SceneObjectPool> CreatePoolSync(const std::string& location, bool dontDestroy = false, int initCapacity = 0,
+                                        int maxCapacity = INT_MAX, float destroyTime = -1);
     bool ContainsPool(const std::string& location) const;
     // None when the location has no pool.
     Ref<SceneObjectPool> GetPool(const std::string& location) const;

@@ -60,11 +60,10 @@ void PoolTest::TearDown() {
 
 std::filesystem::path PoolTest::WriteContent(const std::string& coin) {
     contentDir = dataDir.parent_path() / "content";
-    WriteFile(contentDir / "Pools/Coin.template.json",
-              coin.empty() ? R"({"transform": {"scale": [2, 2, 2]},
+    WriteFile(contentDir / "Pools/Coin.template.json", coin.empty() ? R"({"transform": {"scale": [2, 2, 2]},
                    "components": [{"type": "PoolTests.Marker", "fields": {"label": "coin", "value": 3}}],
                    "children": [{"name": "Shine", "transform": {"position": [0, 1, 0]}}]})"
-                           : coin);
+                                                                    : coin);
     WriteFile(contentDir / "Pools/Enemy.template.json",
               R"({"name": "Grunt", "components": [{"type": "PoolTests.Marker", "fields": {"label": "enemy"}}]})");
     WriteFile(contentDir / "Texts/note.txt", "not a template");

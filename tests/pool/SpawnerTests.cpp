@@ -3,8 +3,8 @@
 #include <climits>
 
 #include "platform/engine/Time.h"
-#include "platform/task/Task.h"
 #include "platform/rt/Exception.h"
+#include "platform/task/Task.h"
 #include "tests/pool/PoolTestSupport.h"
 
 namespace PoolTests {

@@ -157,8 +157,7 @@ std::vector<SpriteRect> LoadSprites(const fs::path& file) {
 // Component types of the game's modules are unknown here: the warnings about them are not the packer's.
 Bytes CheckTemplate(const std::string& name, const Bytes& payload, const std::string& relative) {
     const std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());
-    nlohmann::json description =
-        ParseBoundedJson(text, "template", engine::kMaxDescriptionBytes, MaxTemplateJsonDepth);
+    nlohmann::json description = ParseBoundedJson(text, "template", engine::kMaxDescriptionBytes, MaxTemplateJsonDepth);
     if (!description.is_object()) throw FormatException("template is not a JSON object");
     if (!description.contains("name")) description["name"] = name;
     struct Quiet {
@@ -183,8 +182,7 @@ std::pair<BundleEntry, Bytes> MakeEntry(const Rules& rules, const std::string& r
                                         nlohmann::json* settingsFields) {
     const std::string fileName = FileNameOf(relative);
     const std::string extension = Extension(fileName);
-    const bool isTemplate =
-        fileName.size() > TemplateFileSuffix.size() && fileName.ends_with(TemplateFileSuffix);
+    const bool isTemplate = fileName.size() > TemplateFileSuffix.size() && fileName.ends_with(TemplateFileSuffix);
     auto kind = rules.kinds.find(extension);
     if (!isTemplate && kind == rules.kinds.end())
         throw FormatException(relative + ": no asset kind for extension \"" + extension + "\"");
