@@ -41,6 +41,9 @@ struct EngineAccess {
     static void CallLateUpdate(Behaviour& b) {
         Guarded([&] { b.LateUpdate(); });
     }
+    static void CallGui(Behaviour& b) {
+        Guarded([&] { b.OnGui(); });
+    }
     static void CallPause(Behaviour& b, bool paused) {
         Guarded([&] { b.OnApplicationPause(paused); });
     }

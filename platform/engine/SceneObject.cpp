@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine/EngineInternal.h"
+#include "platform/engine/Layers.h"
 #include "platform/engine/Scene.h"
 #include "platform/rt/Exception.h"
 
@@ -62,6 +63,13 @@ void SceneObject::SetActive(bool value) {
         EngineAccess::Sleep(*this);
 }
 
+void SceneObject::SetLayer(int layer) {
+    if (layer < 0 || layer >= Layers::kCount)
+        throw ArgumentOutOfRangeException("A scene object's layer must be from 0 to 31, not " + std::to_string(layer) +
+                                          ".");
+    layer_ = layer;
+}
+
 Ref<Scene> SceneObject::GetScene() const {
     ThrowIfDestroyed();
     return Ref<Scene>(scene_);
@@ -94,6 +102,8 @@ Ref<Component> SceneObject::AddComponentInstance(Ref<Component> c) {
         }
         return Ref<Component>(transform_);
     }
+    AddRequiredFor(*c->GetType());
+    ThrowIfDestroyed();  // a required component's callbacks may have destroyed the object
     c->sceneObject_ = Ref<SceneObject>(this);
     components_.push_back(c);
     if (auto* b = dynamic_cast<Behaviour*>(c.Get()); b && ActiveInHierarchy()) {
@@ -102,6 +112,17 @@ Ref<Component> SceneObject::AddComponentInstance(Ref<Component> c) {
         if (b->IsAlive() && b->Enabled() && ActiveInHierarchy()) EngineAccess::EnableBehaviour(*b);
     }
     return c;
+}
+
+void SceneObject::AddRequiredFor(const rt::Type& type) {
+    for (auto& req : type.GetAttributes<RequiredComponentAttribute>(true))
+        for (const rt::Type* t : req->types) {
+            if (GetComponent(t).Get()) continue;
+            if (!t->CanCreate() || !t->IsAssignableTo(rt::TypeOf<Component>()))
+                throw InvalidOperationException("'" + type.FullName() + "' requires a '" + t->FullName() +
+                                                "', which cannot be added.");
+            AddComponent(t);
+        }
 }
 
 void SceneObject::ReplaceTransform(Ref<Transform> r) {

@@ -222,4 +222,29 @@ void RectTransform::SetAnchoredPosition(const glm::vec2& v) {
     SetLocalPosition(glm::vec3(p, LocalPosition().z));
 }
 
+void RectTransform::SetAnchoredPosition3D(const glm::vec3& v) {
+    glm::vec2 p = AnchorReference() + glm::vec2(v);
+    SetLocalPosition(glm::vec3(p, v.z));
+}
+
+void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
+    int i = static_cast<int>(axis);
+    Rect pr = ParentRect();
+    float parentSize = i == 0 ? pr.width : pr.height;
+    sizeDelta_[i] = size - parentSize * (anchorMax_[i] - anchorMin_[i]);
+}
+
+std::array<glm::vec3, 4> RectTransform::LocalCorners() const {
+    Rect r = GetRect();
+    return {glm::vec3(r.x, r.y, 0), glm::vec3(r.x, r.YMax(), 0), glm::vec3(r.XMax(), r.YMax(), 0),
+            glm::vec3(r.XMax(), r.y, 0)};
+}
+
+std::array<glm::vec3, 4> RectTransform::WorldCorners() const {
+    auto c = LocalCorners();
+    glm::mat4 m = LocalToWorldMatrix();
+    for (auto& p : c) p = glm::vec3(m * glm::vec4(p, 1.0f));
+    return c;
+}
+
 }  // namespace vorn::engine

@@ -2,6 +2,7 @@
 // Position, rotation and scale of a scene object, relative to its parent,
 // and the hierarchy itself: a transform owns its children in sibling order.
 
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +35,10 @@ public:
     glm::quat Rotation() const;
     void SetRotation(const glm::quat& world);
     glm::vec3 LossyScale() const;
+    // World directions of the local axes: +z forward, +y up, +x right.
+    glm::vec3 Forward() const { return Rotation() * glm::vec3(0, 0, 1); }
+    glm::vec3 Up() const { return Rotation() * glm::vec3(0, 1, 0); }
+    glm::vec3 Right() const { return Rotation() * glm::vec3(1, 0, 0); }
 
     glm::mat4 LocalMatrix() const;
     glm::mat4 LocalToWorldMatrix() const;
@@ -85,6 +90,8 @@ private:
 class RectTransform : public Transform {
     VORN_CLASS(RectTransform, Transform)
 public:
+    enum class Axis { Horizontal = 0, Vertical = 1 };
+
     RectTransform();
 
     // Changing anchors or pivot keeps the anchored position.
@@ -104,6 +111,15 @@ public:
     void SetSizeDelta(const glm::vec2& v) { sizeDelta_ = v; }
     glm::vec2 AnchoredPosition() const;
     void SetAnchoredPosition(const glm::vec2& v);
+    // The anchored position with the local depth (z).
+    glm::vec3 AnchoredPosition3D() const { return glm::vec3(AnchoredPosition(), LocalPosition().z); }
+    void SetAnchoredPosition3D(const glm::vec3& v);
+    // Sets the size along one axis, keeping the anchors.
+    void SetSizeWithCurrentAnchors(Axis axis, float size);
+
+    // Corners of the rectangle: bottom left, top left, top right, bottom right.
+    std::array<glm::vec3, 4> LocalCorners() const;
+    std::array<glm::vec3, 4> WorldCorners() const;
 
     // Own rectangle in local space (relative to the pivot).
     Rect GetRect() const;

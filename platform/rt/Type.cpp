@@ -151,6 +151,20 @@ StaticMethod Type::GetStaticMethod(std::string_view name) const {
     return nullptr;
 }
 
+std::vector<const MethodInfo*> Type::Methods() const {
+    std::vector<const MethodInfo*> out;
+    for (const Type* t = this; t; t = t->base_)
+        for (auto& m : t->instanceMethods_) out.push_back(&m);
+    return out;
+}
+
+const MethodInfo* Type::GetMethod(std::string_view name) const {
+    for (const Type* t = this; t; t = t->base_)
+        for (auto& m : t->instanceMethods_)
+            if (m.name == name) return &m;
+    return nullptr;
+}
+
 const Type* Attribute::GetType() const { return TypeOf<Attribute>(); }
 
 }  // namespace rt
