@@ -377,12 +377,13 @@ json DescribeObject(const SceneObject& obj) {
     float qv[4] = {q.x, q.y, q.z, q.w};
     d["transform"] = {{"position", Vec(&p.x, 3)}, {"rotation", Vec(qv, 4)}, {"scale", Vec(&s.x, 3)}};
     if (auto* r = dynamic_cast<const RectTransform*>(t.Get())) {
-        glm::vec2 amin = r->AnchorMin(), amax = r->AnchorMax(), pv = r->Pivot(), sd = r->SizeDelta();
+        glm::vec2 amin = r->AnchorMin(), amax = r->AnchorMax(), pv = r->Pivot(), sd = r->SizeDelta(),
+                  ap = r->AnchoredPosition();
         d["rectTransform"] = {{"anchorMin", Vec(&amin.x, 2)},
                               {"anchorMax", Vec(&amax.x, 2)},
                               {"pivot", Vec(&pv.x, 2)},
-                              {"sizeDelta", Vec(&sd.x, 2)}};
-        // The position is already in the transform.
+                              {"sizeDelta", Vec(&sd.x, 2)},
+                              {"anchoredPosition", Vec(&ap.x, 2)}};
     }
     json comps = json::array();
     for (auto& c : EngineAccess::Components(obj)) {

@@ -128,8 +128,8 @@ void SceneObject::AddRequiredFor(const rt::Type& type) {
 void SceneObject::ReplaceTransform(Ref<Transform> r) {
     Ref<Transform> old(transform_);
     r->sceneObject_ = Ref<SceneObject>(this);
+    r->parent_ = old->parent_;  // first: a rectangle's place depends on its parent
     r->CopyLayoutFrom(*old);
-    r->parent_ = old->parent_;
     if (auto* p = old->parent_)
         for (auto& child : p->children_)
             if (child == old) child = r;
