@@ -282,13 +282,17 @@ public:
             SceneObject* mapped = Map(*c->OwnerObject());
             if (!mapped) return Ref<RefCounted>(c);
             // The same place among the components of its exact type.
+            const std::type_info& exact = typeid(*static_cast<const Component*>(c));
             int nth = 0;
             for (auto& other : EngineAccess::Components(*c->OwnerObject())) {
-                if (other.Get() == c) break;
-                if (typeid(*other) == typeid(*c)) ++nth;
+                const Component& o = *other;
+                if (&o == c) break;
+                if (typeid(o) == exact) ++nth;
             }
-            for (auto& other : EngineAccess::Components(*mapped))
-                if (typeid(*other) == typeid(*c) && nth-- == 0) return Ref<RefCounted>(other.Get());
+            for (auto& other : EngineAccess::Components(*mapped)) {
+                const Component& o = *other;
+                if (typeid(o) == exact && nth-- == 0) return Ref<RefCounted>(other.Get());
+            }
             return {};  // the component was not copied
         }
         return Ref<RefCounted>(target);
