@@ -310,8 +310,9 @@ void Animator::Advance(float dt) {
 void detail::AdvanceAnimators() {
     auto& list = EnabledAnimators();
     if (list.empty()) return;
-    std::vector<Ref<Animator>> snapshot;
-    snapshot.reserve(list.size());
+    // Kept between frames, so a steady frame allocates nothing (advancing runs no user code).
+    static std::vector<Ref<Animator>> snapshot;
+    snapshot.clear();
     for (Animator* a : list) snapshot.emplace_back(a);
     std::sort(snapshot.begin(), snapshot.end(),
               [](const Ref<Animator>& a, const Ref<Animator>& b) { return a->InstanceID() < b->InstanceID(); });
@@ -319,6 +320,7 @@ void detail::AdvanceAnimators() {
         if (a->IsActiveAndEnabled())
             a->Advance(a->updateMode == AnimatorUpdateMode::UnscaledTime ? Time::UnscaledDeltaTime()
                                                                          : Time::DeltaTime());
+    snapshot.clear();
 }
 
 }  // namespace vorn::engine

@@ -149,6 +149,12 @@ Ref<Component> SceneObject::GetComponent(const rt::Type* type) const {
     return {};
 }
 
+Ref<Component> SceneObject::GetComponentAtIndex(int index) const {
+    auto& list = LiveComponents();
+    if (index < 0 || index >= static_cast<int>(list.size())) throw ArgumentOutOfRangeException("index");
+    return list[static_cast<size_t>(index)];
+}
+
 std::vector<Ref<Component>> SceneObject::GetComponents(const rt::Type* type) const {
     if (!type) throw ArgumentNullException("type");
     std::vector<Ref<Component>> out;

@@ -67,6 +67,10 @@ public:
         return {};
     }
     std::vector<Ref<Component>> GetComponents(const rt::Type* type) const;
+    // Components by index (the transform is 0), for walks that must not allocate.
+    int ComponentCount() const { return static_cast<int>(LiveComponents().size()); }
+    // ArgumentOutOfRangeException outside 0..ComponentCount()-1.
+    Ref<Component> GetComponentAtIndex(int index) const;
     template <class T>
     std::vector<Ref<T>> GetComponents() const {
         std::vector<Ref<T>> out;

@@ -59,10 +59,10 @@ SceneObject* ParentObject(const SceneObject& o) {
     return p.Get() ? p->OwnerObject() : nullptr;
 }
 
+// One canvas per object, as a canvas drives the object's rectangle.
 Canvas* EnabledCanvasOn(const SceneObject& o) {
-    for (auto& c : o.GetComponents<Canvas>())
-        if (c->Enabled()) return c.Get();
-    return nullptr;
+    auto c = o.GetComponent<Canvas>();
+    return c && c->Enabled() ? c.Get() : nullptr;
 }
 
 }  // namespace
@@ -149,11 +149,22 @@ void Canvas::LayOut() {
 }
 
 void Canvas::ForceUpdateCanvases() {
-    std::vector<Ref<Canvas>> roots;
-    for (auto& c : AllCanvases())
-        if (c->IsRootCanvas()) roots.push_back(c);
+    // Runs every frame: the list is kept between runs, so a steady frame allocates nothing.
+    static std::vector<Ref<Canvas>> kept;
+    static bool running = false;
+    std::vector<Ref<Canvas>> nested;
+    std::vector<Ref<Canvas>>& roots = running ? nested : kept;
+    bool outer = !running;
+    running = true;
+    roots.clear();
+    for (Canvas* c : EnabledCanvases())
+        if (c->IsActiveAndEnabled() && c->IsRootCanvas()) roots.emplace_back(c);
+    std::sort(roots.begin(), roots.end(),
+              [](const Ref<Canvas>& a, const Ref<Canvas>& b) { return a->InstanceID() < b->InstanceID(); });
     for (auto& c : roots)
         if (c->IsActiveAndEnabled()) c->LayOut();
+    roots.clear();
+    if (outer) running = false;
     Layout::ApplyContentSizeFitters();
 }
 

@@ -59,48 +59,23 @@ void Image::SetNativeSize() {
 
 namespace {
 
-// UTF-8 to code points; a malformed byte becomes U+FFFD.
-std::u32string Decode(std::string_view s) {
-    std::u32string out;
-    out.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        auto b = static_cast<unsigned char>(s[i]);
-        int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-        bool ok = len > 0 && i + static_cast<size_t>(len) <= s.size();
-        for (int k = 1; ok && k < len; ++k) {
-            auto c = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-            if ((c >> 6) != 2) ok = false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (!ok) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += static_cast<size_t>(len);
+// The code point at s[i] (a malformed byte counts as U+FFFD), moving i past it.
+char32_t Next(std::string_view s, size_t& i) {
+    auto b = static_cast<unsigned char>(s[i]);
+    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    bool ok = len > 0 && i + static_cast<size_t>(len) <= s.size();
+    for (int k = 1; ok && k < len; ++k) {
+        auto c = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+        if ((c >> 6) != 2) ok = false;
+        cp = (cp << 6) | (c & 0x3F);
     }
-    return out;
-}
-
-void Encode(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+    if (!ok) {
+        ++i;
+        return 0xFFFD;
     }
+    i += static_cast<size_t>(len);
+    return cp;
 }
 
 bool IsWide(char32_t c) {
@@ -110,10 +85,55 @@ bool IsWide(char32_t c) {
            (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
 }
 
-std::string Slice(const std::u32string& cps, size_t from, size_t to) {
-    std::string out;
-    for (size_t i = from; i < to; ++i) Encode(cps[i], out);
-    return out;
+float WidthOf(std::string_view s, size_t from, size_t to, int fontSize) {
+    float w = 0;
+    for (size_t i = from; i < to;) w += TextMetrics::Advance(Next(s, i), fontSize);
+    return w;
+}
+
+// Calls emit(line) for every laid-out line, as views into the text (no allocation).
+template <class Emit>
+void ForEachLine(std::string_view s, int fontSize, float width, bool wrap, Emit&& emit) {
+    if (s.empty()) return;
+    const bool wrapping = wrap && width > 0;
+    const float limit = width + 1e-3f;
+    size_t paraStart = 0;
+    while (true) {
+        size_t feed = s.find('\n', paraStart);
+        size_t paraEnd = feed == std::string_view::npos ? s.size() : feed;
+        if (!wrapping) {
+            emit(s.substr(paraStart, paraEnd - paraStart));
+        } else {
+            size_t lineStart = paraStart, i = paraStart, lastSpace = std::string_view::npos;
+            float lineWidth = 0;
+            while (i < paraEnd) {
+                size_t at = i;
+                char32_t c = Next(s, i);
+                float a = TextMetrics::Advance(c, fontSize);
+                if (lineWidth + a > limit && at > lineStart) {
+                    if (c == U' ') {
+                        emit(s.substr(lineStart, at - lineStart));
+                        lineStart = i;  // the space goes with the break
+                    } else if (lastSpace != std::string_view::npos && lastSpace >= lineStart) {
+                        emit(s.substr(lineStart, lastSpace - lineStart));
+                        lineStart = lastSpace + 1;
+                        i = at;  // the character is laid out again on the new line
+                    } else {
+                        emit(s.substr(lineStart, at - lineStart));
+                        lineStart = i = at;
+                    }
+                    lastSpace = std::string_view::npos;
+                    lineWidth = WidthOf(s, lineStart, i, fontSize);
+                    continue;
+                }
+                if (c == U' ') lastSpace = at;
+                lineWidth += a;
+            }
+            emit(s.substr(lineStart, paraEnd - lineStart));
+        }
+        if (feed == std::string_view::npos) break;
+        paraStart = feed + 1;
+    }
 }
 
 }  // namespace
@@ -126,56 +146,24 @@ float TextMetrics::LineHeight(int fontSize, float lineSpacing) {
     return 1.2f * static_cast<float>(std::max(fontSize, 0)) * lineSpacing;
 }
 
-float TextMetrics::Width(std::string_view utf8, int fontSize) {
-    float w = 0;
-    for (char32_t c : Decode(utf8)) w += Advance(c, fontSize);
-    return w;
-}
+float TextMetrics::Width(std::string_view utf8, int fontSize) { return WidthOf(utf8, 0, utf8.size(), fontSize); }
 
 std::vector<std::string> TextMetrics::Lines(std::string_view utf8, int fontSize, float width, bool wrap) {
     std::vector<std::string> lines;
-    if (utf8.empty()) return lines;
-    std::u32string all = Decode(utf8);
-    size_t start = 0;
-    while (true) {
-        size_t end = all.find(U'\n', start);
-        std::u32string para = all.substr(start, end == std::u32string::npos ? std::u32string::npos : end - start);
-        if (!wrap || !(width > 0)) {
-            lines.push_back(Slice(para, 0, para.size()));
-        } else {
-            const float limit = width + 1e-3f;
-            size_t lineStart = 0, i = 0;
-            long lastSpace = -1;
-            float lineWidth = 0;
-            while (i < para.size()) {
-                char32_t c = para[i];
-                float a = Advance(c, fontSize);
-                if (lineWidth + a > limit && i > lineStart) {
-                    if (c == U' ') {
-                        lines.push_back(Slice(para, lineStart, i));
-                        lineStart = ++i;
-                    } else if (lastSpace >= static_cast<long>(lineStart)) {
-                        lines.push_back(Slice(para, lineStart, static_cast<size_t>(lastSpace)));
-                        lineStart = static_cast<size_t>(lastSpace) + 1;
-                    } else {
-                        lines.push_back(Slice(para, lineStart, i));
-                        lineStart = i;
-                    }
-                    lastSpace = -1;
-                    lineWidth = 0;
-                    for (size_t k = lineStart; k < i; ++k) lineWidth += Advance(para[k], fontSize);
-                    continue;
-                }
-                if (c == U' ') lastSpace = static_cast<long>(i);
-                lineWidth += a;
-                ++i;
-            }
-            lines.push_back(Slice(para, lineStart, para.size()));
-        }
-        if (end == std::u32string::npos) break;
-        start = end + 1;
-    }
+    ForEachLine(utf8, fontSize, width, wrap, [&](std::string_view line) { lines.emplace_back(line); });
     return lines;
+}
+
+int TextMetrics::LineCount(std::string_view utf8, int fontSize, float width, bool wrap) {
+    int n = 0;
+    ForEachLine(utf8, fontSize, width, wrap, [&](std::string_view) { ++n; });
+    return n;
+}
+
+float TextMetrics::WidestLine(std::string_view utf8, int fontSize) {
+    float w = 0;
+    ForEachLine(utf8, fontSize, 0, false, [&](std::string_view line) { w = std::max(w, Width(line, fontSize)); });
+    return w;
 }
 
 Text::Text() = default;
@@ -195,17 +183,13 @@ std::vector<std::string> Text::Lines() const {
     return lines;
 }
 
-float Text::PreferredWidth() const {
-    float w = 0;
-    for (auto& l : TextMetrics::Lines(text, fontSize, 0, false)) w = std::max(w, TextMetrics::Width(l, fontSize));
-    return w;
-}
+float Text::PreferredWidth() const { return TextMetrics::WidestLine(text, fontSize); }
 
 float Text::PreferredHeight() const {
     auto rt = GetRectTransform();
     float width = rt ? rt->GetRect().width : 0;
-    auto lines = TextMetrics::Lines(text, fontSize, width, horizontalOverflow == HorizontalWrapMode::Wrap);
-    return static_cast<float>(lines.size()) * TextMetrics::LineHeight(fontSize, lineSpacing);
+    int lines = TextMetrics::LineCount(text, fontSize, width, horizontalOverflow == HorizontalWrapMode::Wrap);
+    return static_cast<float>(lines) * TextMetrics::LineHeight(fontSize, lineSpacing);
 }
 
 }  // namespace vorn::ugui

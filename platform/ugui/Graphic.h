@@ -85,8 +85,11 @@ struct TextMetrics {
     static float Advance(char32_t c, int fontSize);
     static float LineHeight(int fontSize, float lineSpacing);
     static float Width(std::string_view utf8, int fontSize);
-    // width <= 0 or !wrap: only line feeds break.
+    // width <= 0 or !wrap: only line feeds break. Lines keep the text's bytes.
     static std::vector<std::string> Lines(std::string_view utf8, int fontSize, float width, bool wrap);
+    // The same without making the lines.
+    static int LineCount(std::string_view utf8, int fontSize, float width, bool wrap);
+    static float WidestLine(std::string_view utf8, int fontSize);
 };
 
 class Text : public Graphic, public ILayoutElement {

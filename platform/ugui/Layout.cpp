@@ -30,7 +30,8 @@ float Largest(const RectTransform& rect, Get get) {
     float best = 0;
     auto* obj = rect.OwnerObject();
     if (!obj || !obj->IsAlive()) return 0;
-    for (auto& c : obj->GetComponents<engine::Component>()) {
+    for (int i = 0; i < obj->ComponentCount(); ++i) {
+        auto c = obj->GetComponentAtIndex(i);
         auto* e = dynamic_cast<const ILayoutElement*>(c.Get());
         if (!e) continue;
         if (auto* b = dynamic_cast<const engine::Behaviour*>(c.Get()); b && !b->Enabled()) continue;
@@ -104,12 +105,23 @@ void Layout::ForceRebuildLayoutImmediate(RectTransform& rect) {
 void Layout::ApplyContentSizeFitters() {
     auto& list = EnabledFitters();
     if (list.empty()) return;
-    std::vector<std::pair<int, Ref<ContentSizeFitter>>> fitters;
+    // Kept between frames (no allocation in a steady frame); a nested call gets its own.
+    static std::vector<std::pair<int, Ref<ContentSizeFitter>>> kept;
+    static bool running = false;
+    std::vector<std::pair<int, Ref<ContentSizeFitter>>> nested;
+    auto& fitters = running ? nested : kept;
+    bool outer = !running;
+    running = true;
+    fitters.clear();
     for (ContentSizeFitter* f : list)
         if (f->IsActiveAndEnabled()) fitters.emplace_back(Depth(*f->GetTransform()), Ref<ContentSizeFitter>(f));
-    std::stable_sort(fitters.begin(), fitters.end(), [](auto& a, auto& b) { return a.first > b.first; });
-    for (auto& [depth, f] : fitters)
-        if (f->IsActiveAndEnabled()) Fit(*f);
+    std::sort(fitters.begin(), fitters.end(), [](auto& a, auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second->InstanceID() < b.second->InstanceID();
+    });
+    for (auto& entry : fitters)
+        if (entry.second->IsActiveAndEnabled()) Fit(*entry.second);
+    fitters.clear();
+    if (outer) running = false;
 }
 
 }  // namespace vorn::ugui
