@@ -44,6 +44,7 @@ void Component::DestroyNow() {
     }
     MarkDead();
     Guarded([&] { onDestroyed_.Raise(); });
+    EngineAccess::ReleaseReferences(*this);
 }
 
 }  // namespace vorn::engine

@@ -7,7 +7,8 @@
 //
 // Invoke runs the persistent calls in order (a destroyed or missing target is
 // skipped), then the listeners in the order they were added, over a snapshot.
-// An exception goes to the caller and ends the invocation.
+// An exception goes to the caller and ends the invocation. As a registered
+// field it is emptied when its component is destroyed.
 
 #include <string>
 #include <vector>
@@ -47,6 +48,12 @@ public:
     std::vector<PersistentCall>& PersistentCalls() { return calls_; }
     const std::vector<PersistentCall>& PersistentCalls() const { return calls_; }
     int GetPersistentEventCount() const { return static_cast<int>(calls_.size()); }
+
+    // Drops the persistent calls and the listeners (the engine does so when the owner is destroyed).
+    void ReleaseReferences() {
+        calls_.clear();
+        listeners_.Clear();
+    }
 
     void Invoke(Args... args) const {
         auto calls = calls_;

@@ -306,6 +306,7 @@ void SceneObject::DestroyNow() {
         EngineAccess::MarkDead(*c);
         Guarded([&] { c->onDestroyed_.Raise(); });
     }
+    for (auto& c : comps) EngineAccess::ReleaseReferences(*c);
     // Children still listed are being destroyed further up the stack (one of them destroyed this object
     // from its callbacks): their parent transform may go with this object.
     for (auto& t : transform_->children_) t->parent_ = nullptr;

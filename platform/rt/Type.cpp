@@ -138,6 +138,12 @@ std::vector<const FieldInfo*> Type::Fields() const {
     return out;
 }
 
+void Type::ReleaseReferences(RefCounted& obj) const {
+    for (const Type* t = this; t; t = t->base_)
+        for (auto& f : t->fields_)
+            if (f.release) f.release(obj);
+}
+
 const FieldInfo* Type::GetField(std::string_view name) const {
     for (const Type* t = this; t; t = t->base_)
         for (auto& f : t->fields_)

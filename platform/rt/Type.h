@@ -48,6 +48,10 @@ struct FieldInfo {
     const Type* fieldType = nullptr;
     std::function<nlohmann::json(const RefCounted&)> get;
     std::function<void(RefCounted&, const nlohmann::json&)> set;
+    // For fields that hold references (Ref<T>, lists of them, or a type with
+    // ReleaseReferences()): drops them, so that objects referring to each
+    // other are freed once destroyed. Null for other fields.
+    std::function<void(RefCounted&)> release;
 
     nlohmann::json GetValue(const RefCounted& obj) const { return get(obj); }
     void SetValue(RefCounted& obj, const nlohmann::json& v) const { set(obj, v); }
@@ -100,6 +104,8 @@ public:
     // Public fields: own in declaration order, then the base's.
     std::vector<const FieldInfo*> Fields() const;
     const FieldInfo* GetField(std::string_view name) const;
+    // Drops what the object's reference-holding fields hold (FieldInfo::release).
+    void ReleaseReferences(RefCounted& obj) const;
     // A public static method taking no arguments, or null.
     StaticMethod GetStaticMethod(std::string_view name) const;
     // Public instance methods taking no arguments: own in declaration order, then the base's.
@@ -242,6 +248,11 @@ public:
         f.fieldType = TypeOf<F>();
         f.get = [member](const RefCounted& o) -> nlohmann::json { return FieldToJson(Cast(o).*member); };
         f.set = [member](RefCounted& o, const nlohmann::json& j) { FieldFromJson(j, Cast(o).*member); };
+        if constexpr (IsRefV<F> || IsRefListV<F>) {
+            f.release = [member](RefCounted& o) { Cast(o).*member = F(); };
+        } else if constexpr (requires(F& v) { v.ReleaseReferences(); }) {
+            f.release = [member](RefCounted& o) { (Cast(o).*member).ReleaseReferences(); };
+        }
         t_.fields_.push_back(std::move(f));
         return *this;
     }
