@@ -6,6 +6,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/EngineInternal.h"
 #include "platform/engine/ObjectDescription.h"
+#include "platform/engine/SceneLoadHold.h"
 #include "platform/rt/Exception.h"
 
 namespace vorn::engine {
@@ -187,8 +188,12 @@ void SceneManager::AdvanceLoads() {
             op->Complete();
             return;
         }
-        op->SetProgress(0.9f);
     }
+    if (auto held = SceneLoadHold::Held()) {
+        op->SetProgress(std::max(op->Progress(), *held));
+        return;
+    }
+    op->SetProgress(0.9f);
     if (!op->allowSceneActivation_) return;
     loads.pop_front();
     op->scene_ = Activate(op->name_, op->buildIndex_, std::move(op->roots_));
