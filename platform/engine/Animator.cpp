@@ -49,8 +49,8 @@ std::optional<float> Number(const json& j, const char* key, const char* what) {
     if (it == j.end() || it->is_null()) return std::nullopt;
     if (!it->is_number()) throw FormatException(std::string(what) + ": \"" + key + "\" must be a number");
     double d = it->get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > 1e30) throw FormatException(std::string(what) + ": \"" + key +
-                                                                          "\" is out of range");
+    if (!std::isfinite(d) || std::fabs(d) > 1e30)
+        throw FormatException(std::string(what) + ": \"" + key + "\" is out of range");
     return static_cast<float>(d);
 }
 
@@ -276,7 +276,8 @@ void Animator::Play(std::string_view state, int layer, float normalizedTime) {
         auto& states = controller_->layers[static_cast<size_t>(layer)].states;
         for (size_t i = 0; i < states.size(); ++i)
             if (states[i].name == state) {
-                layers_[static_cast<size_t>(layer)] = LayerState{static_cast<int>(i), normalizedTime * states[i].length};
+                layers_[static_cast<size_t>(layer)] =
+                    LayerState{static_cast<int>(i), normalizedTime * states[i].length};
                 return;
             }
     }

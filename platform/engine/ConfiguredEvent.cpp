@@ -14,8 +14,8 @@ void from_json(const nlohmann::json& j, PersistentCall& call) {
     Ref<Object> target;
     if (auto t = j.find("target"); t != j.end()) rt::FieldFromJson(*t, target);
     if (target.Get() && !target->GetType()->GetMethod(m->get<std::string>()))
-        throw FormatException("'" + target->GetType()->FullName() + "' has no public method '" +
-                              m->get<std::string>() + "' taking no arguments");
+        throw FormatException("'" + target->GetType()->FullName() + "' has no public method '" + m->get<std::string>() +
+                              "' taking no arguments");
     call.target = std::move(target);
     call.method = m->get<std::string>();
 }

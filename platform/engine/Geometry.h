@@ -19,7 +19,7 @@ struct Ray {
 
 struct Plane {
     glm::vec3 normal{0.0f, 0.0f, 1.0f};  // unit length
-    float distance = 0;                   // from the origin along the normal, negated
+    float distance = 0;                  // from the origin along the normal, negated
 
     Plane() = default;
     Plane(const glm::vec3& inNormal, const glm::vec3& inPoint);

@@ -5,8 +5,8 @@ namespace {
 
 struct InputState {
     glm::vec3 position{0.0f};
-    bool held = false;          // as set
-    bool heldInFrame = false;   // as taken at the start of the frame
+    bool held = false;         // as set
+    bool heldInFrame = false;  // as taken at the start of the frame
     bool pressed = false, released = false;
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
 };

@@ -54,8 +54,7 @@ void Layers::SetLayerName(int layer, std::string name) {
 void Layers::ReadTable(const nlohmann::json& table, const std::string& where) {
     if (!table.is_object()) throw FormatException(where + ": 'layers' must be an object of name: number");
     for (auto& [name, number] : table.items()) {
-        if (!number.is_number_integer())
-            throw FormatException(where + ": layer '" + name + "' needs a whole number");
+        if (!number.is_number_integer()) throw FormatException(where + ": layer '" + name + "' needs a whole number");
         try {
             SetLayerName(number.get<int>(), name);
         } catch (const ArgumentException& e) {

@@ -15,7 +15,7 @@ ReferenceContext::Scope::~Scope() { current = previous_; }
 bool ContainsReference(const nlohmann::json& v) {
     if (v.is_object()) {
         if (v.contains("$ref") || v.contains("$id")) return true;
-        for (auto& item : v) 
+        for (auto& item : v)
             if (ContainsReference(item)) return true;
     } else if (v.is_array()) {
         for (auto& item : v)

@@ -138,9 +138,8 @@ void Canvas::LayOut() {
         return;
     }
     auto ct = cam->GetTransform();
-    float viewHeight = cam->orthographic
-                           ? cam->orthographicSize * 2
-                           : 2 * planeDistance * std::tan(glm::radians(cam->fieldOfView) * 0.5f);
+    float viewHeight = cam->orthographic ? cam->orthographicSize * 2
+                                         : 2 * planeDistance * std::tan(glm::radians(cam->fieldOfView) * 0.5f);
     float world = size.y > 0 ? viewHeight / size.y : 1.0f;
     rt->SetRotation(ct->Rotation());
     rt->SetLocalScale(localScaleFor(world));
@@ -193,8 +192,12 @@ float CanvasScaler::ComputeScaleFactor(float w, float h, float current) const {
                 f = std::exp2(logW + (logH - logW) * matchWidthOrHeight);
                 break;
             }
-            case ScreenMatchMode::Expand: f = std::min(w / rw, h / rh); break;
-            case ScreenMatchMode::Shrink: f = std::max(w / rw, h / rh); break;
+            case ScreenMatchMode::Expand:
+                f = std::min(w / rw, h / rh);
+                break;
+            case ScreenMatchMode::Shrink:
+                f = std::max(w / rw, h / rh);
+                break;
         }
     }
     return std::isfinite(f) && f > 0 ? f : current;

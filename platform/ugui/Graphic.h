@@ -69,8 +69,8 @@ enum class TextAnchor {
     LowerCenter,
     LowerRight
 };
-VORN_ENUM(TextAnchor, UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft,
-          LowerCenter, LowerRight)
+VORN_ENUM(TextAnchor, UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter,
+          LowerRight)
 enum class HorizontalWrapMode { Wrap, Overflow };
 VORN_ENUM(HorizontalWrapMode, Wrap, Overflow)
 enum class VerticalWrapMode { Truncate, Overflow };

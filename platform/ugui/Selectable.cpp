@@ -8,7 +8,9 @@
 VORN_TYPE(vorn::ugui::Selectable)
     .Field("interactable", &vorn::ugui::Selectable::interactable)
     .Field("targetGraphic", &vorn::ugui::Selectable::targetGraphic);
-VORN_TYPE(vorn::ugui::Button).Field("onClick", &vorn::ugui::Button::onClick).Method("Press", &vorn::ugui::Button::Press);
+VORN_TYPE(vorn::ugui::Button)
+    .Field("onClick", &vorn::ugui::Button::onClick)
+    .Method("Press", &vorn::ugui::Button::Press);
 VORN_TYPE(vorn::ugui::Slider)
     .Field("minValue", &vorn::ugui::Slider::minValue)
     .Field("maxValue", &vorn::ugui::Slider::maxValue)

@@ -281,9 +281,8 @@ void UIEventSystem::Press(const RaycastResult& hit) {
     p.clickCount = 1;
     p.pointerDrag = Ref<SceneObject>(GetEventHandler<IDragHandler>(target));
     if (p.pointerDrag)
-        Execute<IInitializePotentialDragHandler>(p.pointerDrag.Get(), [&](IInitializePotentialDragHandler& h) {
-            h.OnInitializePotentialDrag(p);
-        });
+        Execute<IInitializePotentialDragHandler>(
+            p.pointerDrag.Get(), [&](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(p); });
 }
 
 void UIEventSystem::Drag() {

@@ -126,8 +126,8 @@ TEST_F(LayerTest, BuiltInNamesAndThoseOfTheApplicationFile) {
     EXPECT_EQ(Layers::GetMask({"UI", "Dialog", "Nope"}), (1 << 5) | (1 << 10));
 
     // Every bad entry is refused with the file named; the table keeps what it had.
-    const char* bad[] = {R"({"Default": 3})", R"({"X": 32})", R"({"X": -1})", R"({"X": "eight"})", R"({"UI2": 5})",
-                         R"({"": 7})", R"([8])"};
+    const char* bad[] = {R"({"Default": 3})", R"({"X": 32})", R"({"X": -1})", R"({"X": "eight"})",
+                         R"({"UI2": 5})",     R"({"": 7})",   R"([8])"};
     for (const char* table : bad)
         EXPECT_THROW(Layers::ReadTable(nlohmann::json::parse(table), "app.json"), FormatException) << table;
     EXPECT_EQ(Layers::NameToLayer("UI"), 5);

@@ -41,8 +41,8 @@ TEST_F(FrameServicesTest, GuiLabelsAreRecordedPerFrameAfterTheLateUpdate) {
     Journal().clear();
     Step();
     // OnGui runs once a frame after every LateUpdate, and only for started behaviours.
-    EXPECT_EQ(Journal(), (Strings{"probe:Start", "probe:Update", "overlay:LateUpdate", "probe:LateUpdate",
-                                  "overlay:OnGui"}));
+    EXPECT_EQ(Journal(),
+              (Strings{"probe:Start", "probe:Update", "overlay:LateUpdate", "probe:LateUpdate", "overlay:OnGui"}));
     ASSERT_EQ(Gui::Labels().size(), 2u);
     const GuiLabel& label = Gui::Labels()[0];
     EXPECT_EQ(label.text, "hello");

@@ -120,10 +120,11 @@ TEST_F(SceneDataTest, RequiredComponentsComeFirstAndAListedOneIsNotAddedTwice) {
     ASSERT_EQ(probes.size(), 1u);
     EXPECT_EQ(probes[0]->label, "listed");
     Object::DestroyImmediate(built);
-    EXPECT_THROW(BuildDormantObject(nlohmann::json::parse(
-                                        R"({ "name": "X", "components": [ { "type": "EngineTests.NeedsAbstract" } ] })"),
-                                    "test"),
-                 FormatException);
+    EXPECT_THROW(
+        BuildDormantObject(
+            nlohmann::json::parse(R"({ "name": "X", "components": [ { "type": "EngineTests.NeedsAbstract" } ] })"),
+            "test"),
+        FormatException);
 }
 
 struct BadReference {
@@ -139,7 +140,8 @@ protected:
         WriteAppFile("app.json", R"({ "scenes": ["Bad"] })");
         WriteAppFile("Scenes/Bad.scene.json",
                      std::string(R"({ "objects": [ { "name": "A", "components": [ { "type": "EngineTests.Linker",
-                         "fields": )") + GetParam().fields + R"( } ] },
+                         "fields": )") +
+                         GetParam().fields + R"( } ] },
                          { "name": "B", "components": [ { "type": "EngineTests.Probe" } ],
                            "children": [ { "name": "Child" } ] } ] })");
     }

@@ -59,8 +59,11 @@ VORN_MODULE("Tests.Rt");
 VORN_TYPE(Fixture::Marker);
 VORN_TYPE(Fixture::Many);
 VORN_TYPE(Fixture::Private);
-VORN_TYPE(Fixture::Shape).Attr<Fixture::Marker>(1).Attr<Fixture::Many>(10).Attr<Fixture::Private>().Field(
-    "label", &Fixture::Shape::label);
+VORN_TYPE(Fixture::Shape)
+    .Attr<Fixture::Marker>(1)
+    .Attr<Fixture::Many>(10)
+    .Attr<Fixture::Private>()
+    .Field("label", &Fixture::Shape::label);
 VORN_TYPE(Fixture::Square)
     .Attr<Fixture::Many>(20)
     .Attr<Fixture::Marker>(2)

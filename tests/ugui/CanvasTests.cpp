@@ -118,8 +118,8 @@ TEST_F(CanvasTest, ACameraCanvasFillsTheViewAtItsPlaneDistance) {
     EXPECT_EQ(canvas->EventCamera(), cam.Get());
     EXPECT_FALSE(canvas->IsOverlay());
     auto corners = rt->WorldCorners();
-    const glm::vec3 want[] = {{1 - 3.6f, 2 - 6.4f, -5}, {1 - 3.6f, 2 + 6.4f, -5}, {1 + 3.6f, 2 + 6.4f, -5},
-                              {1 + 3.6f, 2 - 6.4f, -5}};
+    const glm::vec3 want[] = {
+        {1 - 3.6f, 2 - 6.4f, -5}, {1 - 3.6f, 2 + 6.4f, -5}, {1 + 3.6f, 2 + 6.4f, -5}, {1 + 3.6f, 2 - 6.4f, -5}};
     for (int i = 0; i < 4; ++i)
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(corners[i][k], want[i][k], 1e-3) << i << "," << k;
 

@@ -99,7 +99,7 @@ TEST_F(InteractionTest, ClicksNeedPressAndReleaseOnTheSameInteractableButton) {
     Object::DestroyImmediate(list->GetComponent<CanvasGroup>());
     button->Press();
     EXPECT_EQ(clicks, 2);
-    EXPECT_EQ(watcher->notes, 2);  // the scene's persistent call ran with every click
+    EXPECT_EQ(watcher->notes, 2);        // the scene's persistent call ran with every click
     EXPECT_TRUE(watcher->seen.empty());  // no drag happened
 }
 

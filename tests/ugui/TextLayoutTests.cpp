@@ -37,7 +37,10 @@ TEST(TextMetrics, BreaksAtLineFeedsWordsAndOverlongWords) {
         EXPECT_EQ(TextMetrics::Lines(c.text, 20, c.width, c.wrap), c.lines) << c.text << " in " << c.width;
     EXPECT_FLOAT_EQ(TextMetrics::Width("Ab你", 20), 40);
     EXPECT_FLOAT_EQ(TextMetrics::LineHeight(20, 1.5f), 36);
-    EXPECT_FLOAT_EQ(TextMetrics::Width("\xff" "a\xe4\xbd", 20), 40);  // each broken byte is one character
+    EXPECT_FLOAT_EQ(TextMetrics::Width("\xff"
+                                       "a\xe4\xbd",
+                                       20),
+                    40);  // each broken byte is one character
 }
 
 using LayoutTest = UiTest;
