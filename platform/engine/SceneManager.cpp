@@ -105,9 +105,12 @@ std::vector<Ref<SceneObject>> SceneManager::ReadScene(const std::string& name) {
     if (it == doc.end()) return roots;
     if (!it->is_array()) throw FormatException(path + ": 'objects' must be an array");
     int count = 0;
+    ReferenceFixups fixups;
     try {
         for (size_t i = 0; i < it->size(); ++i)
-            roots.push_back(BuildDormantObject((*it)[i], name + ".objects[" + std::to_string(i) + "]", &count));
+            roots.push_back(
+                BuildDormantObject((*it)[i], name + ".objects[" + std::to_string(i) + "]", &count, &fixups));
+        ResolveReferences(fixups, roots);
     } catch (...) {
         DestroyDormant(roots);
         throw;
@@ -242,9 +245,8 @@ Ref<SceneObject> Object::Instantiate(SceneObject* original, Transform* parent) {
     if (!original) throw ArgumentNullException("original");
     original->ThrowIfDestroyed();
     if (parent) parent->ThrowIfDestroyed();
-    auto description = DescribeObject(*original);
-    description["name"] = original->Name() + "(Clone)";
-    auto copy = BuildDormantObject(description, original->Name());
+    auto copy = CopyDormantObject(*original);
+    copy->SetName(original->Name() + "(Clone)");
     EngineAccess::Place(*copy, parent ? nullptr : registry::DefaultScene(), parent);
     return copy;
 }
