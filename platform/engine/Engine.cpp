@@ -31,6 +31,7 @@ struct EngineState {
     std::vector<Ref<Behaviour>> behaviours;
     std::vector<Ref<Behaviour>> joining;
     std::vector<Ref<Object>> destroyQueue;
+    bool behaviourDestroyed = false;
     std::vector<std::function<void()>> resetHooks;
 };
 
@@ -47,6 +48,8 @@ void JoinBehaviours() {
     if (e.joining.empty()) return;
     auto joining = std::move(e.joining);
     e.joining.clear();
+    // Gone before they joined: the compaction may already have run.
+    std::erase_if(joining, [](const Ref<Behaviour>& b) { return !b->IsAlive(); });
     std::sort(joining.begin(), joining.end(), ByCreation);
     auto mid = e.behaviours.insert(e.behaviours.end(), joining.begin(), joining.end());
     std::inplace_merge(e.behaviours.begin(), mid, e.behaviours.end(), ByCreation);
@@ -75,8 +78,12 @@ void ProcessDestroyQueue() {
     }
 }
 
+// Only after a woken behaviour went: the walk over every behaviour is what costs.
 void CompactBehaviours() {
-    std::erase_if(E().behaviours, [](const Ref<Behaviour>& b) { return !b->IsAlive(); });
+    auto& e = E();
+    if (!e.behaviourDestroyed) return;
+    e.behaviourDestroyed = false;
+    std::erase_if(e.behaviours, [](const Ref<Behaviour>& b) { return !b->IsAlive(); });
 }
 
 void RunTiming(task::Timing t) {
@@ -103,6 +110,7 @@ void ReadAppFile(const std::string& appDir) {
 
 namespace registry {
 void AddBehaviour(Behaviour* b) { E().joining.emplace_back(b); }
+void NoteBehaviourDestroyed() { E().behaviourDestroyed = true; }
 void QueueDestroy(Object* o) { E().destroyQueue.emplace_back(o); }
 }  // namespace registry
 
@@ -215,6 +223,7 @@ void Engine::Shutdown() {
     e.behaviours.clear();
     e.joining.clear();
     e.destroyQueue.clear();
+    e.behaviourDestroyed = false;
     e.started = false;
     e.quit = false;
     Application::SetPlaying(false);

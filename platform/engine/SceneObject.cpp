@@ -169,7 +169,7 @@ bool WalkDown(const SceneObject& o, bool includeInactive, const Visit& visit) {
     if (!includeInactive && !o.ActiveInHierarchy()) return false;
     for (auto& c : EngineAccess::Components(o))
         if (visit(c)) return true;
-    auto children = EngineAccess::Children(*EngineAccess::TransformOf(o));
+    auto children = EngineAccess::ChildSnapshot(*EngineAccess::TransformOf(o));
     for (auto& t : children)
         if (t->OwnerObject() && WalkDown(*t->OwnerObject(), includeInactive, visit)) return true;
     return false;
@@ -287,7 +287,7 @@ void SceneObject::DestroyNow() {
             detail::StopRoutinesOf(b);
             if (EngineAccess::Awoken(*b)) Guarded([&] { EngineAccess::CallDestroy(*b); });
         }
-    auto children = transform_->children_;
+    auto children = EngineAccess::ChildSnapshot(*transform_);
     for (auto& t : children)
         if (auto* child = t->OwnerObject()) child->DestroyNow();
     if (Transform* p = transform_->parent_) {
