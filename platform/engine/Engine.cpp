@@ -59,8 +59,10 @@ template <class F>
 void ForEachBehaviour(F&& fn) {
     auto& list = E().behaviours;
     size_t n = list.size();
+    // The list holds every entry until the compaction at the end of the frame, and the calls hold what they run
+    // (EngineAccess::Call*), so a pass writes nothing to the behaviours it only looks at.
     for (size_t i = 0; i < n && i < list.size(); ++i) {
-        Ref<Behaviour> b = list[i];
+        Behaviour* b = list[i].Get();
         if (b->IsAlive()) fn(*b);
     }
 }

@@ -32,22 +32,29 @@ struct EngineAccess {
     static void EnableBehaviour(Behaviour& b);
     static void DisableBehaviour(Behaviour& b);
 
+    // Each call holds the behaviour: its callback may destroy it, and the frame's passes hold none.
     static void CallStart(Behaviour& b) {
+        Ref<Behaviour> hold(&b);
         Guarded([&] { b.Start(); });
     }
     static void CallUpdate(Behaviour& b) {
+        Ref<Behaviour> hold(&b);
         Guarded([&] { b.Update(); });
     }
     static void CallLateUpdate(Behaviour& b) {
+        Ref<Behaviour> hold(&b);
         Guarded([&] { b.LateUpdate(); });
     }
     static void CallGui(Behaviour& b) {
+        Ref<Behaviour> hold(&b);
         Guarded([&] { b.OnGui(); });
     }
     static void CallPause(Behaviour& b, bool paused) {
+        Ref<Behaviour> hold(&b);
         Guarded([&] { b.OnApplicationPause(paused); });
     }
     static void CallQuit(Behaviour& b) {
+        Ref<Behaviour> hold(&b);
         Guarded([&] { b.OnApplicationQuit(); });
     }
     static void CallDestroy(Behaviour& b) { b.OnDestroy(); }
