@@ -298,16 +298,16 @@ TEST_F(PoolManagerTest, HandingBackStopsTheTimerAndReuseStartsAFreshOne) {
 // copies never exceed what the reuse delay needs (handed back within the last 0.1 s at 60 frames a second,
 // plus the batch taken now), and the idle rule then takes them all.
 //
-// The scale, 10,000 a frame, takes about 20 s here (the engine's frame walks every idle copy's
-// behaviour), so the suite runs 600 frames of 2,000 (500 under the sanitizers); VORN_CHURN_BATCH=10000 runs
-// the full scale by hand.
+// At 10,000 a frame this takes about 20 s (the engine's frame walks every idle copy's behaviour), so the
+// suite runs 600 frames of 2,000, and of 50 under the sanitizers (some 35 times the cost per object);
+// VORN_CHURN_BATCH=10000 runs the full scale by hand.
 int ChurnBatch() {
     if (const char* text = std::getenv("VORN_CHURN_BATCH")) return std::max(1, std::atoi(text));
 #if defined(__SANITIZE_ADDRESS__)
-    return 500;
+    return 50;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-    return 500;
+    return 50;
 #endif
 #endif
     return 2000;

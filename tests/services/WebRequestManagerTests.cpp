@@ -57,7 +57,6 @@ protected:
         server = std::make_unique<vorn::test::FaultServer>(options);
         server->Start();
         server->AddFault(vorn::test::Fault{.path = "/stall.png", .stallSeconds = 30, .stallAfterBytes = 40});
-        WebRequestManager::SetNoBytesTimeout(0.3);
         manager = WebRequestManager::Instance();
     }
     void TearDown() override {
@@ -124,6 +123,8 @@ TEST_F(WebRequestManagerTest, FailuresCallNothingAndOnlyLog) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         ClearLogs();
+        // Short only where the stall is the point: a slow server start is not a stall.
+        WebRequestManager::SetNoBytesTimeout(std::string(c.path) == "/stall.png" ? 0.3 : 10);
         bool called = false;
         manager->LoadTexture(server->BaseUrl() + c.path, [&](Ref<Texture>) { called = true; });
         ASSERT_TRUE(StepUntilReal([&] { return !Logs(LogType::Log).empty(); }));
