@@ -163,9 +163,14 @@ bool ScrollView::Rebuild(bool full) {
     const bool lazy = MeasuresLazily();
     if (full) {
         if (lazy) {
+            // Every row is an estimate again: keep the first row in sight where it is, not the offset.
+            const Window w = CurrentWindow();
+            const int anchor = rows_.Count() > 0 ? std::min(rows_.RowAt(std::max(0.0, w.start)), rows_.Count() - 1) : 0;
+            const double into = rows_.Count() > 0 ? w.start - rows_.Start(anchor) : 0.0;
             rows_.Fill(count, estimateAlong);
             cross_.assign(static_cast<std::size_t>(count), estimateCross);
             measured_.assign(static_cast<std::size_t>(count), 0);
+            if (w.start > 0 && anchor < count) MoveContentBy(rows_.Start(anchor) + into - w.start);
         } else {
             std::vector<float> along(static_cast<std::size_t>(count)), cross(static_cast<std::size_t>(count));
             glm::vec2 size;
