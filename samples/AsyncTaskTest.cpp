@@ -370,23 +370,35 @@ void AsyncTaskTest::Test1() {
     CheckDoubleClick(testButton, destroyToken_).Forget();
 }
 
+// The click watchers end quietly when their token is canceled or their button is destroyed.
 Task<> AsyncTaskTest::CheckSceneObjectClick(Ref<vorn::ugui::Button> button, Token token) {
-    co_await ClickStream(*button).Take(3).ForEachAsync([](const Unit&) {}, token);
+    try {
+        co_await ClickStream(*button).Take(3).ForEachAsync([](const Unit&) {}, token);
+    } catch (const vorn::OperationCanceledException&) {
+        co_return;
+    }
     if (button) Object::Destroy(button->GetSceneObject());
 }
 
 Task<> AsyncTaskTest::CheckDoubleClick(Ref<vorn::ugui::Button> button, Token token) {
-    for (;;) {
-        co_await NextClick(*button, token);
-        co_await WhenAny(NextClick(*button, token), Delay(0.5f, token).AsTask());
+    try {
+        while (button) {
+            co_await NextClick(*button, token);
+            if (!button) break;
+            co_await WhenAny(NextClick(*button, token), Delay(0.5f, token).AsTask());
+        }
+    } catch (const vorn::OperationCanceledException&) {
     }
 }
 
 Task<> AsyncTaskTest::CheckCoolDownClick(Ref<vorn::ugui::Button> button, Token token) {
-    for (;;) {
-        // Clicks during the pause are not taken.
-        co_await NextClick(*button, token);
-        co_await Delay(1, token);
+    try {
+        while (button) {
+            // Clicks during the pause are not taken.
+            co_await NextClick(*button, token);
+            co_await Delay(1, token);
+        }
+    } catch (const vorn::OperationCanceledException&) {
     }
 }
 

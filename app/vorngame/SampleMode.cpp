@@ -44,6 +44,7 @@ using vorn::Format;
 using vorn::Ref;
 
 std::atomic<bool> stopRequested{false};
+bool quitting = false;
 void OnSignal(int) { stopRequested = true; }
 
 constexpr std::size_t kMaxScriptBytes = 1 << 20;
@@ -192,6 +193,18 @@ Options ReadOptions(int argc, char** argv) {
         }
     }
     return o;
+}
+
+std::string MessageOf(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const vorn::Exception& x) {
+        return x.Message();
+    } catch (const std::exception& x) {
+        return x.what();
+    } catch (...) {
+        return "an unknown error";
+    }
 }
 
 // "[  3.52s] " before every line the sample prints.
@@ -368,7 +381,13 @@ int RunSample(int argc, char** argv) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     Console::AddSink(&PrintEntry);
-    vorn::task::SetUnobservedExceptionHandler([](std::exception_ptr e) { Console::Exception(e); });
+    // Runs cut short by the end of the sample are no news; other cancellations get one line.
+    vorn::task::SetUnobservedExceptionHandler([](std::exception_ptr e) {
+        if (!vorn::task::IsCancellation(e))
+            Console::Exception(e);
+        else if (!quitting)
+            Console::Warning("a forgotten task was canceled: " + MessageOf(e));
+    });
 
     int rc = 0;
     try {
@@ -391,6 +410,7 @@ int RunSample(int argc, char** argv) {
         PrintLine(Format("scene {0}, frame time {1:F4} s, {2} frames{3}", SceneManager::GetActiveScene()->Name(),
                          script.frameTime, script.frames, options.pacing ? "" : ", not paced"));
         rc = Player(options, std::move(script)).Run();
+        quitting = true;
         Engine::Quit();
     } catch (const std::exception& e) {
         Console::Exception(e);
