@@ -43,6 +43,7 @@ using vorn::engine::SceneObject;
 using vorn::engine::Time;
 using vorn::engine::Transform;
 using namespace vorn::task;
+using Token = vorn::task::CancellationToken;
 
 namespace {
 
@@ -355,11 +356,14 @@ Task<> AsyncTaskTest::SwitchToThreadPool() {
 }
 
 Task<> AsyncTaskTest::SwitchToMainThread() {
-    const int result = co_await RunOnThreadPool([] {
+    // Named first: the compiler mishandles a lambda made inside a co_await expression.
+    auto step = [] {
         int value = 0;
         value = 1;
         return value;
-    });
+    };
+    Task<int> computed = RunOnThreadPool(step);
+    const int result = co_await computed;
     if (Require(testText, "testText")) testText->text = Format("计算结束，当前结果是{0}", result);
 }
 
@@ -373,7 +377,9 @@ void AsyncTaskTest::Test1() {
 // The click watchers end quietly when their token is canceled or their button is destroyed.
 Task<> AsyncTaskTest::CheckSceneObjectClick(Ref<vorn::ugui::Button> button, Token token) {
     try {
-        co_await ClickStream(*button).Take(3).ForEachAsync([](const Unit&) {}, token);
+        AsyncStream<Unit> firstThree = ClickStream(*button).Take(3);
+        Task<> taken = firstThree.ForEachAsync([](const Unit&) {}, token);
+        co_await taken;
     } catch (const vorn::OperationCanceledException&) {
         co_return;
     }
@@ -385,7 +391,10 @@ Task<> AsyncTaskTest::CheckDoubleClick(Ref<vorn::ugui::Button> button, Token tok
         while (button) {
             co_await NextClick(*button, token);
             if (!button) break;
-            co_await WhenAny(NextClick(*button, token), Delay(0.5f, token).AsTask());
+            Task<> second = NextClick(*button, token);
+            Task<> pause = Delay(0.5f, token).AsTask();
+            Task<std::size_t> first = WhenAny(second, pause);
+            co_await first;
         }
     } catch (const vorn::OperationCanceledException&) {
     }
@@ -460,51 +469,65 @@ Task<> AsyncTaskTest::CheckHpChange(vorn::task::ObservableValue<std::int32_t> hp
 Task<> AsyncTaskTest::CheckFirstLowHp(vorn::task::ObservableValue<std::int32_t> hp) {
     const float limit = static_cast<float>(maxHp) * 0.4f;
     try {
-        co_await hp.FirstAsync([limit](const std::int32_t& v) { return static_cast<float>(v) < limit; }, destroyToken_);
+        std::function<bool(const std::int32_t&)> low = [limit](const std::int32_t& v) {
+            return static_cast<float>(v) < limit;
+        };
+        Task<std::int32_t> found = hp.FirstAsync(low, destroyToken_);
+        co_await found;
     } catch (const vorn::OperationCanceledException&) {
         co_return;
     }
     Console::Log("首次血量低于界限，请注意！");
 }
 
+namespace {
+
+// Moves and turns the player root by each element; fires when 0.1 s passed since the last shot.
+Task<> ConsumeInput(AsyncTaskTest* self, std::function<Task<>(AsyncTaskTest*)> fire,
+                    AsyncStream<std::tuple<glm::vec3, float, float>> input, Ref<Transform> player, Token token) {
+    auto lastFire = std::make_shared<float>(Time::GameTime());
+    std::function<void(const std::tuple<glm::vec3, float, float>&)> step =
+        [self, fire, player, lastFire](const std::tuple<glm::vec3, float, float>& element) {
+            const auto& [move, angle, time] = element;
+            if (!player) return;
+            player->SetPosition(player->Position() + move);
+            player->SetRotation(glm::angleAxis(glm::radians(angle), glm::vec3(0, 1, 0)) * player->Rotation());
+            if (time - *lastFire > 0.1f) {
+                fire(self).Forget();
+                *lastFire = time;
+            }
+        };
+    try {
+        // Named first: the compiler mishandles a lambda made inside a co_await expression.
+        Task<> consumed = input.ForEachAsync(step, token);
+        co_await consumed;
+    } catch (const vorn::OperationCanceledException&) {
+    }
+}
+
+// Waits one frame, then one frame at a time until canceled; produces nothing.
+Task<> ProduceNoInput(StreamWriter<std::tuple<glm::vec3, float, float>> writer, Token token) {
+    try {
+        co_await NextFrame(token);
+        for (;;) co_await NextFrame(token);
+    } catch (const vorn::OperationCanceledException&) {
+    }
+    writer.Complete();
+}
+
+}  // namespace
+
 void AsyncTaskTest::StartCheckInput() {
     auto root = MakeRef<SceneObject>("PlayerRoot");
-    Ref<Transform> rootTransform = root->GetTransform();
-    auto lastFire = std::make_shared<float>(Time::GameTime());
-    auto consume = [](AsyncTaskTest* self, AsyncStream<PlayerInput> input, Ref<Transform> player,
-                      std::shared_ptr<float> last, Token token) -> Task<> {
-        try {
-            co_await input.ForEachAsync(
-                [self, player, last](const PlayerInput& element) {
-                    const auto& [move, angle, time] = element;
-                    if (!player) return;
-                    player->SetPosition(player->Position() + move);
-                    player->SetRotation(glm::angleAxis(glm::radians(angle), glm::vec3(0, 1, 0)) * player->Rotation());
-                    if (time - *last > 0.1f) {
-                        self->OnFire().Forget();
-                        *last = time;
-                    }
-                },
-                token);
-        } catch (const vorn::OperationCanceledException&) {
-        }
-    };
-    consume(this, CheckPlayerInput(), rootTransform, lastFire, vorn::engine::GetCancellationTokenOnDestroy(*root))
+    ConsumeInput(this, [](AsyncTaskTest* self) { return self->OnFire(); }, CheckPlayerInput(), root->GetTransform(),
+                 vorn::engine::GetCancellationTokenOnDestroy(*root))
         .Forget();
 }
 
 AsyncStream<AsyncTaskTest::PlayerInput> AsyncTaskTest::CheckPlayerInput() {
     return AsyncStream<PlayerInput>::Create([](StreamWriter<PlayerInput> writer) -> std::function<void()> {
         Source stop;
-        auto produce = [](StreamWriter<PlayerInput> w, Token token) -> Task<> {
-            try {
-                co_await NextFrame(token);
-                for (;;) co_await NextFrame(token);
-            } catch (const vorn::OperationCanceledException&) {
-            }
-            w.Complete();
-        };
-        produce(writer, stop.Token()).Forget();
+        ProduceNoInput(writer, stop.Token()).Forget();
         return [stop]() mutable { stop.Cancel(); };
     });
 }
@@ -523,7 +546,10 @@ Task<> AsyncTaskTest::OnFire() {
     events->OnCollisionEnter().Add([hit](SceneObject& other) {
         if (other.CompareTag("Target")) hit.TrySetResult();
     });
-    const std::size_t first = co_await WhenAny(Delay(5, bulletToken).AsTask(), WithCancellation(hit.Task(), bulletToken));
+    Task<> timeUp = Delay(5, bulletToken).AsTask();
+    Task<> hitTarget = WithCancellation(hit.Task(), bulletToken);
+    Task<std::size_t> winner = WhenAny(timeUp, hitTarget);
+    const std::size_t first = co_await winner;
     if (first == 1) {
         auto effect = MakeRef<SceneObject>("HitEffect");
         auto copy = Object::Instantiate(effect);
