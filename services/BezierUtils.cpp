@@ -48,6 +48,7 @@ vorn::Ref<vorn::tween::PropertyTween> BezierMove::Move(int pointCount, float dt,
     for (int i = 1; static_cast<float>(i) <= _pointCount; ++i)
         points[static_cast<std::size_t>(i - 1)] = curve(start, static_cast<float>(i) / _pointCount);
     vorn::tween::Kill(transform, false);
+    samplePoints_ = points;
     auto tween = vorn::tween::Path(*transform, std::move(points), dt, vorn::tween::PathType::CatmullRom, 10);
     tween->SetAutoKill(true);
     return tween;

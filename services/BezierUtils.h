@@ -4,6 +4,8 @@
 // Catmull-Rom path tween of the tween engine over dt seconds. Starting a move kills (without completing) every
 // tween of the object's transform; the returned handle takes easing, delays and callbacks.
 
+#include <vector>
+
 #include <glm/vec3.hpp>
 
 #include "platform/engine/Behaviour.h"
@@ -24,14 +26,16 @@ public:
     vorn::Ref<vorn::tween::PropertyTween> DoBezier(glm::vec3 controlPos1, glm::vec3 controlPos2, glm::vec3 endPos,
                                                    float dt, int pointCount);
 
-    // The number of samples of the last move (3 until the first).
+    // The number of samples of the last move (3 until the first), and the samples it walks through.
     float PointCount() const { return _pointCount; }
+    const std::vector<glm::vec3>& SamplePoints() const { return samplePoints_; }
 
 private:
     template <class Curve>
     vorn::Ref<vorn::tween::PropertyTween> Move(int pointCount, float dt, const Curve& curve);
 
     float _pointCount;
+    std::vector<glm::vec3> samplePoints_;
 };
 
 class BezierUtils {
