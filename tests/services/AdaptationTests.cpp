@@ -234,12 +234,23 @@ TEST_F(AdaptationTest, SpriteAdapterFitsSpritesToTheViewAndKeepsTheirScale) {
         adapter->Members.push_back(info);
         renderers.push_back(r);
     }
-    SpriteAdapter::SpriteInfo empty;  // no renderer: skipped
-    adapter->Members.push_back(empty);
-    auto blank = MakeRef<SceneObject>("Blank")->AddComponent<SpriteRenderer>();  // no sprite: skipped
-    SpriteAdapter::SpriteInfo noSprite;
-    noSprite.Value = blank;
-    adapter->Members.push_back(noSprite);
+    // Skipped, keeping their scale instead of taking inf or NaN: no renderer, no sprite, a texture without
+    // height, a sprite without size (zero bounds).
+    adapter->Members.push_back(SpriteAdapter::SpriteInfo{});
+    auto flat = MakeRef<vorn::assets::Texture>("flat", 1000, 0, vorn::assets::Bytes{});
+    const Ref<vorn::assets::Sprite> odd[] = {
+        nullptr, MakeRef<vorn::assets::Sprite>("flat", flat, vorn::assets::SpriteRectF{0, 0, 1000, 0}),
+        MakeRef<vorn::assets::Sprite>("dot", texture, vorn::assets::SpriteRectF{0, 0, 0, 0})};
+    std::vector<Ref<SpriteRenderer>> skipped;
+    for (const auto& s : odd) {
+        auto r = MakeRef<SceneObject>("Skipped")->AddComponent<SpriteRenderer>();
+        r->sprite = s;
+        SpriteAdapter::SpriteInfo info;
+        info.Value = r;
+        info.Model = SpriteAdapter::EFillModel::Full;
+        adapter->Members.push_back(info);
+        skipped.push_back(r);
+    }
     camObj->SetActive(true);  // wakes: fitted at once
 
     for (int frame = 0; frame < 3; ++frame) {
@@ -251,7 +262,7 @@ TEST_F(AdaptationTest, SpriteAdapterFitsSpritesToTheViewAndKeepsTheirScale) {
         }
         Step();
     }
-    EXPECT_EQ(blank->GetTransform()->LocalScale(), glm::vec3(1));
+    for (const auto& r : skipped) EXPECT_EQ(r->GetTransform()->LocalScale(), glm::vec3(1));
 }
 
 }  // namespace

@@ -133,6 +133,12 @@ TEST_F(PageViewTest, PagesSinkByDistanceAndTheViewGlidesInGameTime) {
     EXPECT_NEAR(pager->pages[2]->AnchoredPosition3D().z, 0, 1e-3);
     EXPECT_NEAR(pager->pages[0]->AnchoredPosition3D().z, 440, 1e-3);
 
+    // Pages without a step (size + spacing 0) do not sink: no division by zero.
+    pager->spacing = -520;
+    Step(1, 0.1f);
+    for (const auto& page : pager->pages) EXPECT_EQ(page->AnchoredPosition3D().z, 0);
+    pager->spacing = 80;
+
     // While dragging the view does not glide.
     vorn::ugui::PointerEvent e;
     pager->OnBeginDrag(e);
