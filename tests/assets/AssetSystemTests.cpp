@@ -495,7 +495,7 @@ TEST_F(HostTest, LeftoversOfAKilledDownloadAreDiscardedAndTheFileFetchedAgain) {
     auto package = HostAt("v2");
     const BundleInfo& codes = *v2.manifest.FindBundle("codes");
     // What a process killed mid-download leaves: a partial file in Temp/ (and nothing in Bundles/).
-    const auto partial = Cache().TempPath(codes);
+    const auto partial = Cache().TempPath(codes, "999-1");
     WriteFile(partial, RandomBytes(777, 9));
     WriteFile(Cache().TempDir() / "other.part", "x");
 
@@ -511,14 +511,27 @@ TEST_F(HostTest, LeftoversOfAKilledDownloadAreDiscardedAndTheFileFetchedAgain) {
     EXPECT_EQ(Sha256FileHex(Cache().BundlePath(codes)), codes.sha256);
     ExpectCacheClean(v2.manifest);
 
-    // A damaged cache file is refused at load, dropped, and fetched again by the next downloader.
+    // A damaged cache file of the right size is refused at load, dropped, fetched again, and the load
+    // goes on with the checked bytes.
     WriteFile(Cache().BundlePath(codes), RandomBytes(codes.size, 11));
+    server->ClearLog();
     auto load = again->LoadAssetAsync(Hotfix);
-    Await(load);
-    EXPECT_EQ(load->Status(), EOperationStatus::Failed);
-    EXPECT_FALSE(std::filesystem::exists(Cache().BundlePath(codes)));
-    auto refetch = again->CreateResourceDownloader(10, 3, 10);
-    EXPECT_EQ(refetch->TotalDownloadCount(), 1);
+    ExpectSucceeded(load);
+    EXPECT_EQ(server->CountRequests("/v2/" + codes.file), 1u);
+    EXPECT_EQ(Sha256FileHex(Cache().BundlePath(codes)), codes.sha256);
+    EXPECT_TRUE(Logged(vorn::engine::LogType::Warning, codes.file + " does not match its manifest entry"));
+    EXPECT_EQ(again->CreateResourceDownloader(10, 3, 10)->TotalDownloadCount(), 0);
+    load->ReleaseHandle();
+    again->UnloadUnusedAssets();
+
+    // Where it cannot be fetched again, the load fails naming the file.
+    WriteFile(Cache().BundlePath(codes), RandomBytes(codes.size, 12));
+    server->AddFault({.path = "/v2/" + codes.file, .status = 404});
+    auto failed = again->LoadAssetAsync(Hotfix);
+    Await(failed, 30);
+    EXPECT_EQ(failed->Status(), EOperationStatus::Failed);
+    EXPECT_NE(failed->Error().find(codes.file), std::string::npos) << failed->Error();
+    ExpectCacheClean(v2.manifest);
 }
 
 // ---- web ----

@@ -138,7 +138,7 @@ const FaultRow kRows[] = {
          const BundleInfo& b1 = *t.v2.manifest.FindBundle("b1");
          Bytes stored = ReadFileBytes(t.DeliveryFile(b1.file));
          stored.resize(stored.size() / 2);
-         WriteBytes(t.Cache().TempPath(b1), stored);
+         WriteBytes(t.Cache().TempPath(b1, "999-1"), stored);
      },
      nullptr, nullptr, 60, "b1", 1},
 };
