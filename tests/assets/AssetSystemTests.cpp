@@ -1,6 +1,8 @@
 #include "tests/assets/AssetSystemSupport.h"
 
+#include "platform/assets/BundleFetch.h"
 #include "platform/rt/Module.h"
+#include "platform/task/Task.h"
 
 VORN_MODULE("Tests.Assets");
 VORN_TYPE(AssetTests::DemoSettings)
@@ -238,6 +240,11 @@ protected:
     pack::BuildResult v1, v2;
 };
 
+task::Task<> RecordWhenDone(Ref<ResourceDownloader> downloader, std::shared_ptr<std::vector<std::string>> order) {
+    co_await downloader;
+    order->push_back("resumed");
+}
+
 TEST_F(HostTest, PatchesToTheServerVersionAndASecondRunDownloadsNothing) {
     auto package = NewPackage();
     ExpectSucceeded(package->InitializeAsync(HostParameters()));
@@ -263,10 +270,16 @@ TEST_F(HostTest, PatchesToTheServerVersionAndASecondRunDownloadsNothing) {
         progress.push_back(bytes);
     };
     downloader->OnDownloadErrorCallback = [&](const std::string&, const std::string&) { ++errors; };
-    downloader->OnDownloadOverCallback = [&](bool ok) { over = ok; };
+    auto order = std::make_shared<std::vector<std::string>>();
+    downloader->OnDownloadOverCallback = [&](bool ok) {
+        over = ok;
+        order->push_back("over");
+    };
     downloader->BeginDownload();
+    auto awaiting = RecordWhenDone(downloader, order);
     ExpectSucceeded(downloader);
     EXPECT_TRUE(over);
+    EXPECT_EQ(*order, (std::vector<std::string>{"over", "resumed"})) << "the callback runs before awaiters resume";
     EXPECT_EQ(errors, 0);
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), expectedBytes);
@@ -324,6 +337,25 @@ TEST_F(HostTest, VersionRequestCarriesATimeStampAndALoadFetchesAMissingBundleOnD
     ExpectSucceeded(codes);
     EXPECT_TRUE(codes->GetAssetObject<TextAsset>());
     EXPECT_TRUE(std::filesystem::exists(Cache().BundlePath(*v2.manifest.FindBundle("codes"))));
+    ExpectCacheClean(v2.manifest);
+}
+
+// An on-demand load of a bundle the downloader is fetching joins that fetch: one request, one temp file,
+// both succeed.
+TEST_F(HostTest, LoadBesideADownloaderSharesItsFetch) {
+    auto package = HostAt("v2");
+    const BundleInfo& codes = *v2.manifest.FindBundle("codes");
+    server->AddFault({.path = "/v2/" + codes.file, .times = 1, .stallSeconds = 0.3, .stallAfterBytes = 100});
+    server->ClearLog();
+    auto downloader = package->CreateResourceDownloader(10, 3, 10);
+    downloader->BeginDownload();
+    Step(2);
+    auto load = package->LoadAssetAsync(Hotfix);
+    ExpectSucceeded(load);
+    ExpectSucceeded(downloader);
+    EXPECT_TRUE(load->GetAssetObject<TextAsset>());
+    EXPECT_EQ(server->CountRequests("/v2/" + codes.file), 1u);
+    EXPECT_EQ(detail::BundleFetch::InFlightCount(), 0u);
     ExpectCacheClean(v2.manifest);
 }
 
