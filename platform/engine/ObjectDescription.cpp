@@ -6,6 +6,7 @@
 #include <sstream>
 #include <typeinfo>
 
+#include "platform/assets/BoundedJson.h"
 #include "platform/engine/EngineInternal.h"
 #include "platform/engine/Scene.h"
 #include "platform/rt/Exception.h"
@@ -25,11 +26,8 @@ json ReadJsonFile(const std::string& path) {
     in.seekg(0);
     std::string text(static_cast<std::size_t>(size), '\0');
     if (!in.read(text.data(), size)) throw IOException("Could not read '" + path + "'.");
-    try {
-        return json::parse(text);
-    } catch (const json::exception& e) {
-        throw FormatException("'" + path + "' is not valid JSON: " + e.what());
-    }
+    // Bounded like any outside JSON: a file nested millions deep is refused before it is parsed.
+    return assets::ParseBoundedJson(text, "'" + path + "'", kMaxDescriptionBytes, kMaxJsonDepth);
 }
 
 namespace {
@@ -203,8 +201,11 @@ json DescribeObject(const SceneObject& obj) {
         for (const rt::FieldInfo* f : type->Fields()) {
             try {
                 fields[f->name] = f->GetValue(*c);
-            } catch (const std::exception&) {
+            } catch (const InvalidCastException&) {
                 // Fields that do not convert to JSON (references) are not copied.
+            } catch (const std::exception& e) {
+                Console::Warning("'" + obj.Name() + "': field '" + f->name + "' of '" + type->FullName() +
+                                 "' is not copied: " + e.what());
             }
         }
         if (!fields.empty()) cd["fields"] = std::move(fields);

@@ -28,16 +28,20 @@ namespace vorn::engine {
 inline constexpr int kMaxObjectDepth = 64;
 inline constexpr int kMaxObjectCount = 100000;
 inline constexpr std::size_t kMaxDescriptionBytes = 16u << 20;
+// Each object level takes two levels of JSON (object, children), and field values nest a little.
+inline constexpr int kMaxJsonDepth = 2 * kMaxObjectDepth + 32;
 
-// Reads a JSON file of at most kMaxDescriptionBytes; IOException when it
-// cannot be read, FormatException when it is not JSON.
+// Reads a JSON file of at most kMaxDescriptionBytes nested at most kMaxJsonDepth deep (scenes, settings
+// assets, templates, app.json); IOException when it cannot be read, FormatException when it is not such JSON.
 nlohmann::json ReadJsonFile(const std::string& path);
 
 // A dormant object tree (no callbacks run, in no scene) from its description.
 // `where` names the source in errors. `count` adds up objects across calls.
 Ref<SceneObject> BuildDormantObject(const nlohmann::json& description, const std::string& where, int* count = nullptr);
 
-// The description of an object tree (registered fields only).
+// The description of an object tree (registered fields only). A field whose value throws
+// InvalidCastException (it has no JSON form) is left out silently; any other failure is left out with a
+// warning naming the object and the field.
 nlohmann::json DescribeObject(const SceneObject& obj);
 
 }  // namespace vorn::engine

@@ -12,7 +12,9 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/assets/BoundedJson.h"
 #include "platform/assets/SafeName.h"
+#include "platform/rt/Exception.h"
 
 namespace vorn::test {
 namespace {
@@ -80,7 +82,7 @@ std::string Fault::Describe() const {
 std::vector<Fault> ParseFaultsJson(std::string_view text) {
     if (text.size() > (1 << 20)) throw std::runtime_error("faults: file too large");
     try {
-        const nlohmann::json json = nlohmann::json::parse(text);
+        const nlohmann::json json = assets::ParseBoundedJson(text, "faults", 1 << 20, 8);
         const nlohmann::json& list = json.at("faults");
         if (!list.is_array()) throw std::runtime_error("faults: \"faults\" is not an array");
         std::vector<Fault> faults;
@@ -88,6 +90,8 @@ std::vector<Fault> ParseFaultsJson(std::string_view text) {
         return faults;
     } catch (const nlohmann::json::exception& e) {
         throw std::runtime_error(std::string("faults: ") + e.what());
+    } catch (const FormatException& e) {
+        throw std::runtime_error(e.what());
     }
 }
 
