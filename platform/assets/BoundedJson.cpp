@@ -15,10 +15,7 @@ std::string Where(std::string_view what, const std::string& where, std::string_v
 
 }  // namespace
 
-nlohmann::json ParseBoundedJson(std::string_view text, std::string_view what, std::size_t maxBytes, int maxDepth) {
-    if (text.size() > maxBytes)
-        throw FormatException(std::string(what) + ": " + std::to_string(text.size()) +
-                              " bytes, more than the limit of " + std::to_string(maxBytes));
+void CheckJsonNesting(std::string_view text, std::string_view what, int maxDepth) {
     // Nesting is measured by a scan ahead of the parse: a parser callback would slow the parse tenfold.
     int depth = 0;
     bool inString = false;
@@ -38,6 +35,13 @@ nlohmann::json ParseBoundedJson(std::string_view text, std::string_view what, st
             --depth;
         }
     }
+}
+
+nlohmann::json ParseBoundedJson(std::string_view text, std::string_view what, std::size_t maxBytes, int maxDepth) {
+    if (text.size() > maxBytes)
+        throw FormatException(std::string(what) + ": " + std::to_string(text.size()) +
+                              " bytes, more than the limit of " + std::to_string(maxBytes));
+    CheckJsonNesting(text, what, maxDepth);
     try {
         return nlohmann::json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::exception& e) {

@@ -27,7 +27,12 @@ json ReadJsonFile(const std::string& path) {
     std::string text(static_cast<std::size_t>(size), '\0');
     if (!in.read(text.data(), size)) throw IOException("Could not read '" + path + "'.");
     // Bounded like any outside JSON: a file nested millions deep is refused before it is parsed.
-    return assets::ParseBoundedJson(text, "'" + path + "'", kMaxDescriptionBytes, kMaxJsonDepth);
+    assets::CheckJsonNesting(text, "'" + path + "'", kMaxJsonDepth);
+    try {
+        return json::parse(text);
+    } catch (const json::exception& e) {
+        throw FormatException("'" + path + "' is not valid JSON: " + e.what());
+    }
 }
 
 namespace {
