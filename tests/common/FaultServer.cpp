@@ -269,7 +269,9 @@ int FaultServer::Start() {
     server_->set_keep_alive_max_count(100000);
     int listenSocket = -1;
     server_->set_socket_options([&listenSocket](int sock) {
-        httplib::default_socket_options(sock);
+        // Not the library's default, which shares the port (SO_REUSEPORT) with any other server on it.
+        int on = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         listenSocket = sock;
     });
 
@@ -300,7 +302,6 @@ int FaultServer::Start() {
     // The library listens with a backlog of 5: ten clients connecting at once would wait for a SYN
     // retry. Listening again raises it.
     if (listenSocket >= 0) ::listen(listenSocket, 256);
-    server_->set_socket_options(httplib::default_socket_options);
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     // stop() before the accept loop runs would be lost; wait for it under a deadline.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
