@@ -200,8 +200,18 @@ private:
         if (fd_ >= 0 || opened_) return {};
         opened_ = true;
         fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd_ < 0 && errno == ENOENT && MakeParent(temp_))
+            fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd_ < 0) return "cannot create " + temp_.string() + ": " + std::strerror(errno);
         return {};
+    }
+
+    // Errno is kept for the caller's message when it fails.
+    static bool MakeParent(const std::filesystem::path& file) {
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+        if (ec) errno = ec.value();
+        return !ec;
     }
 
     void CloseAndRemove() {
@@ -240,7 +250,10 @@ private:
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0) return Fail("cannot write " + temp_.string() + ": " + std::strerror(errno), true);
-        if (::rename(temp_.c_str(), final_.c_str()) != 0)
+        // The cache folders may have been removed under a running player: made again.
+        int renamed = ::rename(temp_.c_str(), final_.c_str());
+        if (renamed != 0 && errno == ENOENT && MakeParent(final_)) renamed = ::rename(temp_.c_str(), final_.c_str());
+        if (renamed != 0)
             return Fail("cannot move " + temp_.string() + " into the cache: " + std::strerror(errno), true);
         state_.store(State::Stored, std::memory_order_release);
     }
