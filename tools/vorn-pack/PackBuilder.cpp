@@ -243,7 +243,8 @@ BuildResult BuildPackage(const BuildOptions& options) {
         CheckSafeName("extra file path", relative);
         files[relative] = file;
     }
-    for (const auto& [relative, file] : files) {
+    for (const auto& [path, file] : files) {
+        const std::string& relative = path;  // a plain reference: lambdas may not capture a binding in clang 14
         CheckSafeName("content file path", relative);
         if (std::any_of(rules.exclude.begin(), rules.exclude.end(),
                         [&](const std::string& glob) { return GlobMatch(glob, relative); }))
