@@ -340,6 +340,42 @@ TEST_F(HostTest, VersionRequestCarriesATimeStampAndALoadFetchesAMissingBundleOnD
     ExpectCacheClean(v2.manifest);
 }
 
+// What used to be swallowed is a warning naming the file: a saved manifest that no longer verifies, a bad
+// saved version file (the built-in version is used either way), an abort hook that throws.
+class ThrowingAbort : public AssetOperation {
+protected:
+    void OnAbort() override { throw IOException("the hook broke"); }
+};
+
+TEST_F(HostTest, SwallowedFailuresBecomeWarningsNamingTheFile) {
+    HostAt("v2");
+    const auto signature = Cache().ManifestFile(SignatureFileName(Package, "v2"));
+    WriteFile(signature, std::string(128, '0') + "\n");
+    AssetSystem::DestroyAll();
+    AssetSystem::Initialize();
+    ClearLogs();
+    auto package = NewPackage();
+    ExpectSucceeded(package->InitializeAsync(HostParameters()));
+    EXPECT_EQ(package->GetPackageVersion(), "v1");
+    EXPECT_TRUE(Logged(vorn::engine::LogType::Warning, "the cached manifest of version v2 in " +
+                                                           Cache().ManifestDir().string() + " is not used"));
+
+    WriteFile(Cache().ManifestFile(VersionFileName(Package)), "../up\n");
+    AssetSystem::DestroyAll();
+    AssetSystem::Initialize();
+    ClearLogs();
+    ExpectSucceeded(NewPackage()->InitializeAsync(HostParameters()));
+    EXPECT_TRUE(Logged(vorn::engine::LogType::Warning,
+                       "the cached version file " + Cache().ManifestFile(VersionFileName(Package)).string()));
+
+    auto op = MakeRef<ThrowingAbort>();
+    OperationSystem::Start(op);
+    ClearLogs();
+    AssetSystem::DestroyAll();
+    EXPECT_EQ(op->Status(), EOperationStatus::Failed);
+    EXPECT_TRUE(Logged(vorn::engine::LogType::Warning, "ThrowingAbort failed: the hook broke"));
+}
+
 // An on-demand load of a bundle the downloader is fetching joins that fetch: one request, one temp file,
 // both succeed.
 TEST_F(HostTest, LoadBesideADownloaderSharesItsFetch) {
