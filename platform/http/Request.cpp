@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/engine/Engine.h"
 #include "platform/engine/FrameHooks.h"
 #include "platform/rt/Exception.h"
 #include "platform/rt/SafeText.h"
@@ -481,6 +482,9 @@ ClientState& State() {
     static ClientState s;
     return s;
 }
+
+// A test's engine reset leaves no transfer running into the next test.
+const engine::ResetHook resetClient([] { Client::Shutdown(); });
 
 Network& EnsureNetwork() {
     auto& s = State();
