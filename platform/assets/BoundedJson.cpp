@@ -1,5 +1,7 @@
 #include "platform/assets/BoundedJson.h"
 
+#include <cstdint>
+
 #include "platform/rt/Exception.h"
 
 namespace vorn::assets {
@@ -13,14 +15,18 @@ std::string Where(std::string_view what, const std::string& where, std::string_v
     return text;
 }
 
-}  // namespace
-
-void CheckJsonNesting(std::string_view text, std::string_view what, int maxDepth) {
+void CheckBounds(std::string_view text, std::string_view what, std::size_t maxBytes, int maxDepth) {
+    if (text.size() > maxBytes)
+        throw FormatException(std::string(what) + ": " + std::to_string(text.size()) +
+                              " bytes, more than the limit of " + std::to_string(maxBytes));
     // Nesting is measured by a scan ahead of the parse: a parser callback would slow the parse tenfold.
     int depth = 0;
     bool inString = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
+        // The parser takes a NUL byte for the end of the text and would drop what follows it.
+        if (c == '\0')
+            throw FormatException(std::string(what) + ": bad JSON: a NUL byte at offset " + std::to_string(i));
         if (inString) {
             if (c == '\\')
                 ++i;
@@ -37,16 +43,29 @@ void CheckJsonNesting(std::string_view text, std::string_view what, int maxDepth
     }
 }
 
-nlohmann::json ParseBoundedJson(std::string_view text, std::string_view what, std::size_t maxBytes, int maxDepth) {
-    if (text.size() > maxBytes)
-        throw FormatException(std::string(what) + ": " + std::to_string(text.size()) +
-                              " bytes, more than the limit of " + std::to_string(maxBytes));
-    CheckJsonNesting(text, what, maxDepth);
+template <class Json>
+Json ParseChecked(std::string_view text, std::string_view what, std::size_t maxBytes, int maxDepth) {
+    CheckBounds(text, what, maxBytes, maxDepth);
     try {
-        return nlohmann::json::parse(text.begin(), text.end());
+        return Json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::exception& e) {
         throw FormatException(std::string(what) + ": bad JSON: " + e.what());
     }
+}
+
+}  // namespace
+
+nlohmann::json ParseBoundedJson(std::string_view text, std::string_view what, std::size_t maxBytes, int maxDepth) {
+    return ParseChecked<nlohmann::json>(text, what, maxBytes, maxDepth);
+}
+
+void CheckJsonNesting(std::string_view text, std::string_view what, int maxDepth) {
+    CheckBounds(text, what, SIZE_MAX, maxDepth);
+}
+
+nlohmann::ordered_json ParseBoundedOrderedJson(std::string_view text, std::string_view what, std::size_t maxBytes,
+                                               int maxDepth) {
+    return ParseChecked<nlohmann::ordered_json>(text, what, maxBytes, maxDepth);
 }
 
 const nlohmann::json& RequireMember(const nlohmann::json& object, std::string_view key, std::string_view what,

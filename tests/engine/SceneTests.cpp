@@ -18,7 +18,7 @@ struct Fragile {
     int mode = 0;
 };
 inline void to_json(nlohmann::json& j, const Fragile& f) {
-    if (f.mode == 1) throw vorn::InvalidCastException("no JSON form");
+    if (f.mode == 1) throw vorn::NotImplementedException("no JSON form here");
     if (f.mode == 2) throw std::runtime_error("the disk went away");
     j = 0;
 }
