@@ -23,16 +23,25 @@ struct PathSegment {
 
 }  // namespace
 
-nlohmann::json ReferenceContext::Describe(const RefCounted& object) {
-    throw NotImplementedException("a reference to a " + object.GetType()->FullName() + " has no JSON form here");
+ReferenceContext::~ReferenceContext() = default;
+void ReferenceContext::UnknownField(const Type&, const std::string&) {}
+ReferenceContext* ReferenceContext::Current() { return currentContext; }
+ReferenceContext::Scope::Scope(ReferenceContext& context) : previous_(currentContext) { currentContext = &context; }
+ReferenceContext::Scope::~Scope() { currentContext = previous_; }
+
+Ref<RefCounted> ResolveReference(const nlohmann::json& form, const Type* expected) {
+    if (form.is_null()) return {};
+    if (!currentContext)
+        throw FormatException("a reference to a " + expected->FullName() + " can only be read while an asset loads");
+    return currentContext->Resolve(form, expected);
 }
 
-void ReferenceContext::UnknownField(const Type&, const std::string&) {}
-
-ReferenceScope::ReferenceScope(ReferenceContext& context) : previous_(currentContext) { currentContext = &context; }
-ReferenceScope::~ReferenceScope() { currentContext = previous_; }
-
-ReferenceContext* CurrentReferenceContext() { return currentContext; }
+nlohmann::json DescribeReference(const RefCounted* target) {
+    if (!target) return nullptr;
+    if (!currentContext)
+        throw InvalidOperationException("a reference to a " + target->GetType()->FullName() + " has no JSON form here");
+    return currentContext->Describe(*target);
+}
 
 std::string CurrentFieldPath() {
     std::string path;
@@ -72,20 +81,6 @@ nlohmann::json WriteFields(const RefCounted& object, const Type* type) {
 }
 
 namespace detail {
-
-Ref<RefCounted> ReadReference(const nlohmann::json& json, const Type* expected) {
-    if (!currentContext)
-        throw FormatException("a reference to a " + expected->FullName() + " can only be read while an asset loads");
-    Ref<RefCounted> object = currentContext->Resolve(json, expected);
-    if (!object.Get()) throw FormatException("the reference " + json.dump() + " resolved to nothing");
-    return object;
-}
-
-nlohmann::json WriteReference(const RefCounted& object) {
-    if (!currentContext)
-        throw NotImplementedException("a reference to a " + object.GetType()->FullName() + " has no JSON form here");
-    return currentContext->Describe(object);
-}
 
 void ThrowNotCreatable(const Type* type) {
     throw FormatException("a record of class " + type->FullName() + " cannot be created");

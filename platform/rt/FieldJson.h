@@ -5,8 +5,8 @@
 //               a JSON object of its registered fields (null: none). Reading creates the field's own class R,
 //               never a class named by the text.
 //   references  Ref<E> where E declares `using FieldsByReference = void;` (engine objects): resolved by the
-//               ReferenceContext in force on this thread (settings assets install one while they load);
-//               without one, reading fails and writing throws, so copies skip such fields.
+//               ReferenceContext in force on this thread; without one, reading fails and writing throws, so
+//               copies skip such fields.
 //   optional    std::optional<T>: null, or T.
 //
 // Errors while reading fields name the path of fields that led to them: "field 'resDic.dic.values': ...".
@@ -23,32 +23,39 @@
 
 namespace vorn::rt {
 
-// Resolves and writes references to engine objects while fields are read or written.
+// Resolves and writes references to engine objects while fields are read or written. The reader of a
+// description installs one for the time it reads (a settings asset: {"resource": ...} and {"asset": ...}).
 class ReferenceContext {
 public:
-    virtual ~ReferenceContext() = default;
-    // The object `reference` (not null) names, of type `expected` or derived from it. Throws
-    // FormatException saying what does not resolve.
-    virtual Ref<RefCounted> Resolve(const nlohmann::json& reference, const Type* expected) = 0;
-    // The JSON form of a reference; the default has none and throws NotImplementedException.
-    virtual nlohmann::json Describe(const RefCounted& object);
+    virtual ~ReferenceContext();
+    // The object `form` (not null) names, of type `expected` or derived from it. Throws FormatException
+    // saying what does not resolve.
+    virtual Ref<RefCounted> Resolve(const nlohmann::json& form, const Type* expected) = 0;
+    // The JSON form of a reference to a live object.
+    virtual nlohmann::json Describe(const RefCounted& target) = 0;
     // A member of a record's JSON that its class has no field for; ignored unless overridden.
     virtual void UnknownField(const Type& type, const std::string& name);
+
+    // The innermost installed context on this thread, or null.
+    static ReferenceContext* Current();
+
+    // Installs a context for the lifetime of the scope (scopes nest).
+    class Scope {
+    public:
+        explicit Scope(ReferenceContext& context);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        ReferenceContext* previous_;
+    };
 };
 
-// Installs a context on this thread for its lifetime (scopes nest).
-class ReferenceScope {
-public:
-    explicit ReferenceScope(ReferenceContext& context);
-    ~ReferenceScope();
-    ReferenceScope(const ReferenceScope&) = delete;
-    ReferenceScope& operator=(const ReferenceScope&) = delete;
-
-private:
-    ReferenceContext* previous_;
-};
-
-ReferenceContext* CurrentReferenceContext();
+// null gives none; any other form goes to the current context (FormatException without one).
+Ref<RefCounted> ResolveReference(const nlohmann::json& form, const Type* expected);
+// none gives null; an object needs a current context (InvalidOperationException without one).
+nlohmann::json DescribeReference(const RefCounted* target);
 
 // The dotted path of the fields being read on this thread ("resDic.dic.values"); empty outside.
 std::string CurrentFieldPath();
@@ -67,8 +74,6 @@ template <class T>
 concept FieldRecord = std::is_base_of_v<RefCounted, T> && !FieldReference<T>;
 
 namespace detail {
-Ref<RefCounted> ReadReference(const nlohmann::json& json, const Type* expected);
-nlohmann::json WriteReference(const RefCounted& object);
 [[noreturn]] void ThrowNotCreatable(const Type* type);
 [[noreturn]] void ThrowWrongReference(const RefCounted& object, const Type* expected);
 }  // namespace detail
@@ -83,7 +88,7 @@ struct adl_serializer<vorn::Ref<T>> {
         if (!r.Get()) {
             j = nullptr;
         } else if constexpr (vorn::rt::FieldReference<T>) {
-            j = vorn::rt::detail::WriteReference(*r);
+            j = vorn::rt::DescribeReference(r.Get());
         } else {
             j = vorn::rt::WriteFields(*r, vorn::rt::TypeOf<T>());
         }
@@ -92,7 +97,8 @@ struct adl_serializer<vorn::Ref<T>> {
         if (j.is_null()) {
             r = nullptr;
         } else if constexpr (vorn::rt::FieldReference<T>) {
-            vorn::Ref<vorn::RefCounted> o = vorn::rt::detail::ReadReference(j, vorn::rt::TypeOf<T>());
+            vorn::Ref<vorn::RefCounted> o = vorn::rt::ResolveReference(j, vorn::rt::TypeOf<T>());
+            if (!o.Get()) throw vorn::FormatException("the reference " + j.dump() + " resolved to nothing");
             vorn::Ref<T> typed(dynamic_cast<T*>(o.Get()));
             if (!typed.Get()) vorn::rt::detail::ThrowWrongReference(*o, vorn::rt::TypeOf<T>());
             r = std::move(typed);
