@@ -291,7 +291,10 @@ BuildResult BuildPackage(const BuildOptions& options) {
         CheckSafeName("extra file path", relative);
         files[relative] = file;
     }
-    for (const auto& [relative, file] : files) {
+    for (const auto& entry : files) {
+        // Named, not bound: lambdas below capture it (clang 14 cannot capture structured bindings).
+        const std::string& relative = entry.first;
+        const fs::path& file = entry.second;
         CheckSafeName("content file path", relative);
         if (std::any_of(rules.exclude.begin(), rules.exclude.end(),
                         [&](const std::string& glob) { return GlobMatch(glob, relative); }))
