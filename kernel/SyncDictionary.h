@@ -220,6 +220,6 @@ class SyncDictionary : public SyncIDictionary<TKey, TValue, SyncDetail::HashMap<
 protected:
     SyncDictionary() : Base(std::make_shared<SyncDetail::HashMap<TKey, TValue>>()) {}
     explicit SyncDictionary(SyncKeyComparer<TKey> eq)
-        : Base(std::make_shared<SyncDetail::HashMap<TKey, TValue>>(
-              0, SyncDetail::Hash<TKey>{std::move(eq.hash)}, SyncDetail::Equal<TKey>{std::move(eq.equals)})) {}
+        : Base(std::make_shared<SyncDetail::HashMap<TKey, TValue>>(0, SyncDetail::Hash<TKey>{std::move(eq.hash)},
+                                                                   SyncDetail::Equal<TKey>{std::move(eq.equals)})) {}
 };

@@ -26,8 +26,8 @@ public:
                                const std::vector<vorn::java::Value>& args = {}) {
         if (!OnAndroid()) return T{};
         vorn::java::JavaClass cls(className);
-        return vorn::java::FromValue<T>(vorn::java::Bridge().CallStaticMethod(
-            cls.Ref(), method, vorn::java::ResultKindOf<T>(), args));
+        return vorn::java::FromValue<T>(
+            vorn::java::Bridge().CallStaticMethod(cls.Ref(), method, vorn::java::ResultKindOf<T>(), args));
     }
 
 private:

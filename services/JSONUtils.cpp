@@ -77,7 +77,8 @@ bool JSONUtils::Equals(const JSONNode* node, const JsonValue& value) {
     if (value.IsNullReference()) return IsNullLike(node);
     if (IsNullLike(node)) return false;
     if (const auto* b = std::get_if<bool>(&v)) return node->is_boolean() && node->get<bool>() == *b;
-    if (const auto* s = std::get_if<std::string>(&v)) return node->is_string() && node->get_ref<const std::string&>() == *s;
+    if (const auto* s = std::get_if<std::string>(&v))
+        return node->is_string() && node->get_ref<const std::string&>() == *s;
     return node->is_number() && NumberEquals(*node, v);
 }
 

@@ -27,8 +27,7 @@ public:
     JsonValue(std::nullptr_t) {}
     JsonValue(bool v) : v_(v) {}
     template <class T>
-        requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-    JsonValue(T v) {
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) JsonValue(T v) {
         if constexpr (std::is_signed_v<T>)
             v_ = static_cast<std::int64_t>(v);
         else
@@ -48,7 +47,8 @@ public:
 
     bool IsNullReference() const { return std::holds_alternative<std::monostate>(v_); }
 
-    using Variant = std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, std::string, const JSONNode*>;
+    using Variant =
+        std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, std::string, const JSONNode*>;
     const Variant& Get() const { return v_; }
 
 private:

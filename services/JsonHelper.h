@@ -13,8 +13,8 @@
 #include <type_traits>
 #include <utility>
 
-#include <nlohmann/json.hpp>
 #include <tsl/ordered_map.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/rt/Enum.h"
 #include "platform/rt/Exception.h"

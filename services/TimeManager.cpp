@@ -16,6 +16,8 @@ namespace VornGame::Core {
 
 VORN_TYPE(TimeManager);
 
+vorn::DateTime TimeManager::now_;
+
 namespace {
 
 using vorn::DateTime;

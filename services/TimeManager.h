@@ -61,9 +61,6 @@ public:
     // The device's current Unix time stamp in milliseconds.
     static std::int64_t GetNowTimeStamp();
 
-    // The device's local time at the last pause; the minimum value when no pause is pending.
-    vorn::DateTime _exitTime;
-
     // Back to a fresh process (tests).
     static void ResetForTests();
 
@@ -75,7 +72,10 @@ private:
     vorn::engine::Routine DoGetHttpTime();
     static void SetNow(vorn::DateTime value) { now_ = value; }
 
-    static inline vorn::DateTime now_;
+    // The device's local time at the last pause; the minimum value when no pause is pending.
+    vorn::DateTime _exitTime;
+
+    static vorn::DateTime now_;
 };
 
 }  // namespace VornGame::Core

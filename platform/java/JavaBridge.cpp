@@ -17,9 +17,7 @@ public:
     ObjectRef FindClass(const std::string&) override { Refuse(); }
     ObjectRef GetStaticObjectField(ObjectRef, const std::string&) override { Refuse(); }
     Value CallMethod(ObjectRef, const std::string&, ResultKind, const std::vector<Value>&) override { Refuse(); }
-    Value CallStaticMethod(ObjectRef, const std::string&, ResultKind, const std::vector<Value>&) override {
-        Refuse();
-    }
+    Value CallStaticMethod(ObjectRef, const std::string&, ResultKind, const std::vector<Value>&) override { Refuse(); }
     void Release(ObjectRef) override {}
 };
 

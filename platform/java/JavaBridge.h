@@ -59,8 +59,7 @@ inline Value ToValue(ObjectRef v) { return v; }
 inline Value ToValue(float v) { return v; }
 inline Value ToValue(double v) { return v; }
 template <class T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-Value ToValue(T v) {
+requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) Value ToValue(T v) {
     if constexpr (sizeof(T) <= 4 && (std::is_signed_v<T> || sizeof(T) < 4))
         return static_cast<std::int32_t>(v);
     else
@@ -69,14 +68,22 @@ Value ToValue(T v) {
 
 template <class T>
 constexpr ResultKind ResultKindOf() {
-    if constexpr (std::is_same_v<T, bool>) return ResultKind::Bool;
-    else if constexpr (std::is_same_v<T, std::int32_t>) return ResultKind::Int;
-    else if constexpr (std::is_same_v<T, std::int64_t>) return ResultKind::Long;
-    else if constexpr (std::is_same_v<T, float>) return ResultKind::Float;
-    else if constexpr (std::is_same_v<T, double>) return ResultKind::Double;
-    else if constexpr (std::is_same_v<T, std::string>) return ResultKind::String;
-    else if constexpr (std::is_same_v<T, ObjectRef>) return ResultKind::Object;
-    else static_assert(sizeof(T) == 0, "no Java type for this result");
+    if constexpr (std::is_same_v<T, bool>)
+        return ResultKind::Bool;
+    else if constexpr (std::is_same_v<T, std::int32_t>)
+        return ResultKind::Int;
+    else if constexpr (std::is_same_v<T, std::int64_t>)
+        return ResultKind::Long;
+    else if constexpr (std::is_same_v<T, float>)
+        return ResultKind::Float;
+    else if constexpr (std::is_same_v<T, double>)
+        return ResultKind::Double;
+    else if constexpr (std::is_same_v<T, std::string>)
+        return ResultKind::String;
+    else if constexpr (std::is_same_v<T, ObjectRef>)
+        return ResultKind::Object;
+    else
+        static_assert(sizeof(T) == 0, "no Java type for this result");
 }
 
 // A bridge result as T; InvalidCastException when the bridge answered another type. Null gives T{}.

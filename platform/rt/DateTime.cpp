@@ -22,9 +22,9 @@ constexpr std::size_t kMaxParseLength = 256;
 
 constexpr std::array<const char*, 7> kDayNames = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                                   "Thursday", "Friday", "Saturday"};
-constexpr std::array<const char*, 12> kMonthNames = {"January", "February", "March",     "April",
-                                                     "May",     "June",     "July",      "August",
-                                                     "September", "October", "November", "December"};
+constexpr std::array<const char*, 12> kMonthNames = {"January",   "February", "March",    "April",
+                                                     "May",       "June",     "July",     "August",
+                                                     "September", "October",  "November", "December"};
 
 [[noreturn]] void OutOfRange(const std::string& what) { throw ArgumentOutOfRangeException(what); }
 
@@ -107,7 +107,9 @@ std::int64_t OffsetSecondsAtUtc(std::int64_t unixSeconds) {
 
 std::int64_t UnixSecondsOf(std::int64_t ticks) { return FloorDiv(ticks - DateTime::UnixEpochTicks, kTicksPerSecond); }
 
-std::int64_t Clamp(std::int64_t ticks) { return ticks < 0 ? 0 : (ticks > DateTime::MaxTicks ? DateTime::MaxTicks : ticks); }
+std::int64_t Clamp(std::int64_t ticks) {
+    return ticks < 0 ? 0 : (ticks > DateTime::MaxTicks ? DateTime::MaxTicks : ticks);
+}
 
 // Offset in seconds of local wall-clock ticks (the zone's offset at the instant that wall clock shows).
 std::int64_t OffsetSecondsOfLocal(std::int64_t localTicks) {
@@ -518,7 +520,8 @@ TimeSpan TimeSpan::FromMilliseconds(double value) {
 TimeSpan TimeSpan::Add(TimeSpan other) const { return TimeSpan(AddChecked(ticks_, other.ticks_)); }
 TimeSpan TimeSpan::Subtract(TimeSpan other) const {
     std::int64_t r;
-    if (__builtin_sub_overflow(ticks_, other.ticks_, &r)) OutOfRange("value: the result is outside the range of TimeSpan");
+    if (__builtin_sub_overflow(ticks_, other.ticks_, &r))
+        OutOfRange("value: the result is outside the range of TimeSpan");
     return TimeSpan(r);
 }
 TimeSpan TimeSpan::Negate() const {
@@ -548,8 +551,7 @@ DateTime::DateTime(int year, int month, int day, DateTimeKind kind) : DateTime(y
 DateTime::DateTime(int year, int month, int day, int hour, int minute, int second, DateTimeKind kind)
     : DateTime(year, month, day, hour, minute, second, 0, kind) {}
 
-DateTime::DateTime(int year, int month, int day, int hour, int minute, int second, int millisecond,
-                   DateTimeKind kind)
+DateTime::DateTime(int year, int month, int day, int hour, int minute, int second, int millisecond, DateTimeKind kind)
     : kind_(kind) {
     if (year < 1 || year > 9999) OutOfRange("year: the year must lie between 1 and 9999");
     if (month < 1 || month > 12) OutOfRange("month: the month must lie between 1 and 12");
@@ -564,7 +566,8 @@ DateTime::DateTime(int year, int month, int day, int hour, int minute, int secon
 DateTime DateTime::UtcNow() {
     if (auto& c = ClockFn()) return SpecifyKind(c(), DateTimeKind::Utc);
     const auto since = std::chrono::system_clock::now().time_since_epoch();
-    const auto ticks = std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>>(since);
+    const auto ticks =
+        std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>>(since);
     return DateTime(Clamp(ticks.count() + UnixEpochTicks), DateTimeKind::Utc, 0);
 }
 
@@ -726,8 +729,7 @@ std::string DateTime::ToString(std::string_view format) const {
     return out;
 }
 
-std::optional<DateTime> DateTime::TryParseExact(std::string_view text, std::string_view format,
-                                                DateTimeStyles styles) {
+std::optional<DateTime> DateTime::TryParseExact(std::string_view text, std::string_view format, DateTimeStyles styles) {
     try {
         return ParseExact(text, format, styles);
     } catch (const FormatException&) {

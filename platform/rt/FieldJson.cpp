@@ -5,7 +5,6 @@
 namespace vorn::rt {
 namespace {
 
-thread_local ReferenceContext* currentContext = nullptr;
 thread_local std::vector<const std::string*> fieldPath;
 
 // A failure already named by its field path; outer records pass it on unchanged.
@@ -22,26 +21,6 @@ struct PathSegment {
 };
 
 }  // namespace
-
-ReferenceContext::~ReferenceContext() = default;
-void ReferenceContext::UnknownField(const Type&, const std::string&) {}
-ReferenceContext* ReferenceContext::Current() { return currentContext; }
-ReferenceContext::Scope::Scope(ReferenceContext& context) : previous_(currentContext) { currentContext = &context; }
-ReferenceContext::Scope::~Scope() { currentContext = previous_; }
-
-Ref<RefCounted> ResolveReference(const nlohmann::json& form, const Type* expected) {
-    if (form.is_null()) return {};
-    if (!currentContext)
-        throw FormatException("a reference to a " + expected->FullName() + " can only be read while an asset loads");
-    return currentContext->Resolve(form, expected);
-}
-
-nlohmann::json DescribeReference(const RefCounted* target) {
-    if (!target) return nullptr;
-    if (!currentContext)
-        throw InvalidOperationException("a reference to a " + target->GetType()->FullName() + " has no JSON form here");
-    return currentContext->Describe(*target);
-}
 
 std::string CurrentFieldPath() {
     std::string path;
@@ -60,7 +39,7 @@ void ReadFields(RefCounted& object, const Type* type, const nlohmann::json& json
     for (auto it = json.begin(); it != json.end(); ++it) {
         const FieldInfo* field = type->GetField(it.key());
         if (!field) {
-            if (currentContext) currentContext->UnknownField(*type, it.key());
+            if (ReferenceContext* context = ReferenceContext::Current()) context->UnknownField(*type, it.key());
             continue;
         }
         PathSegment segment(field->name);

@@ -5,8 +5,8 @@
 //               a JSON object of its registered fields (null: none). Reading creates the field's own class R,
 //               never a class named by the text.
 //   references  Ref<E> where E declares `using FieldsByReference = void;` (engine objects): resolved by the
-//               ReferenceContext in force on this thread; without one, reading fails and writing throws, so
-//               copies skip such fields.
+//               ReferenceContext in force on this thread (ObjectReference.h); without one, reading fails and
+//               writing throws.
 //   optional    std::optional<T>: null, or T.
 //
 // Errors while reading fields name the path of fields that led to them: "field 'resDic.dic.values': ...".
@@ -18,60 +18,20 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/rt/Exception.h"
+#include "platform/rt/ObjectReference.h"
 #include "platform/rt/Ref.h"
 #include "platform/rt/Type.h"
 
 namespace vorn::rt {
 
-// Resolves and writes references to engine objects while fields are read or written. The reader of a
-// description installs one for the time it reads (a settings asset: {"resource": ...} and {"asset": ...}).
-class ReferenceContext {
-public:
-    virtual ~ReferenceContext();
-    // The object `form` (not null) names, of type `expected` or derived from it. Throws FormatException
-    // saying what does not resolve.
-    virtual Ref<RefCounted> Resolve(const nlohmann::json& form, const Type* expected) = 0;
-    // The JSON form of a reference to a live object.
-    virtual nlohmann::json Describe(const RefCounted& target) = 0;
-    // A member of a record's JSON that its class has no field for; ignored unless overridden.
-    virtual void UnknownField(const Type& type, const std::string& name);
-
-    // The innermost installed context on this thread, or null.
-    static ReferenceContext* Current();
-
-    // Installs a context for the lifetime of the scope (scopes nest).
-    class Scope {
-    public:
-        explicit Scope(ReferenceContext& context);
-        ~Scope();
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
-
-    private:
-        ReferenceContext* previous_;
-    };
-};
-
-// null gives none; any other form goes to the current context (FormatException without one).
-Ref<RefCounted> ResolveReference(const nlohmann::json& form, const Type* expected);
-// none gives null; an object needs a current context (InvalidOperationException without one).
-nlohmann::json DescribeReference(const RefCounted* target);
-
 // The dotted path of the fields being read on this thread ("resDic.dic.values"); empty outside.
 std::string CurrentFieldPath();
 
 // Sets the registered fields of `type` on `object` from the members of `json` (an object). Members without a
-// field go to the context's UnknownField. A failure is a FormatException "field '<path>': <reason>".
+// field go to the current ReferenceContext's UnknownField. A failure is a FormatException "field '<path>': <reason>".
 void ReadFields(RefCounted& object, const Type* type, const nlohmann::json& json);
 // The registered fields of `type` as a JSON object.
 nlohmann::json WriteFields(const RefCounted& object, const Type* type);
-
-template <class T>
-concept FieldReference = requires {
-    typename T::FieldsByReference;
-};
-template <class T>
-concept FieldRecord = std::is_base_of_v<RefCounted, T> && !FieldReference<T>;
 
 namespace detail {
 [[noreturn]] void ThrowNotCreatable(const Type* type);

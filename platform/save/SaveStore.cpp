@@ -50,8 +50,7 @@ public:
     // Binds text or bytes that outlive the step.
     Statement& Bind(int index, std::string_view bytes, bool blob = false) {
         const int rc = blob ? sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(), SQLITE_STATIC)
-                            : sqlite3_bind_text64(stmt_, index, bytes.data(), bytes.size(), SQLITE_STATIC,
-                                                  SQLITE_UTF8);
+                            : sqlite3_bind_text64(stmt_, index, bytes.data(), bytes.size(), SQLITE_STATIC, SQLITE_UTF8);
         if (rc != SQLITE_OK) Fail<IOException>("save store " + path_ + ": " + sqlite3_errmsg(db_));
         return *this;
     }
@@ -121,8 +120,7 @@ SaveStore::Db& SaveStore::Open() {
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
     if (ec) Fail<IOException>("save store " + path_ + ": cannot create the folder: " + ec.message());
     auto db = std::make_unique<Db>();
-    if (sqlite3_open_v2(path_.c_str(), &db->handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_open_v2(path_.c_str(), &db->handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         const std::string message =
             "save store " + path_ + ": cannot open: " + (db->handle ? sqlite3_errmsg(db->handle) : "out of memory");
         Fail<IOException>(message);
@@ -157,11 +155,11 @@ SaveStore::Db& SaveStore::Open() {
     sqlite3* h = db->handle;
     db->exists = std::make_unique<Statement>(h, "SELECT 1 FROM entries WHERE key = ?1", path_);
     db->select = std::make_unique<Statement>(h, "SELECT type, value FROM entries WHERE key = ?1", path_);
-    db->upsert = std::make_unique<Statement>(
-        h,
-        "INSERT INTO entries(key, type, value) VALUES(?1, ?2, ?3) "
-        "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value",
-        path_);
+    db->upsert =
+        std::make_unique<Statement>(h,
+                                    "INSERT INTO entries(key, type, value) VALUES(?1, ?2, ?3) "
+                                    "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value",
+                                    path_);
     db->remove = std::make_unique<Statement>(h, "DELETE FROM entries WHERE key = ?1", path_);
     db->copy = std::make_unique<Statement>(
         h,
@@ -176,8 +174,7 @@ SaveStore::Db& SaveStore::Open() {
 void SaveStore::CheckKey(std::string_view key) const {
     if (key.empty()) throw ArgumentException("save store: the key is empty");
     if (key.size() > limits_.maxKeyBytes)
-        throw ArgumentException("save store: the key is longer than " + std::to_string(limits_.maxKeyBytes) +
-                                " bytes");
+        throw ArgumentException("save store: the key is longer than " + std::to_string(limits_.maxKeyBytes) + " bytes");
 }
 
 bool SaveStore::KeyExists(std::string_view key) {

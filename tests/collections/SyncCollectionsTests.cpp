@@ -54,9 +54,9 @@ TEST(SyncList, EveryChangeReportsItsCallback) {
     list.Reset();
 
     const std::vector<ListEvent> want = {
-        {ListOp::OP_ADD, 0, 0, 10},      {ListOp::OP_ADD, 1, 0, 20},      {ListOp::OP_INSERT, 1, 0, 15},
-        {ListOp::OP_SET, 0, 10, 11},     {ListOp::OP_REMOVEAT, 1, 15, 0}, {ListOp::OP_REMOVEAT, 0, 11, 0},
-        {ListOp::OP_CLEAR, 0, 0, 0},     {ListOp::OP_CLEAR, 0, 0, 0},     {ListOp::OP_ADD, 0, 0, 5},
+        {ListOp::OP_ADD, 0, 0, 10},  {ListOp::OP_ADD, 1, 0, 20},      {ListOp::OP_INSERT, 1, 0, 15},
+        {ListOp::OP_SET, 0, 10, 11}, {ListOp::OP_REMOVEAT, 1, 15, 0}, {ListOp::OP_REMOVEAT, 0, 11, 0},
+        {ListOp::OP_CLEAR, 0, 0, 0}, {ListOp::OP_CLEAR, 0, 0, 0},     {ListOp::OP_ADD, 0, 0, 5},
     };
     EXPECT_EQ(events, want);
     EXPECT_EQ(list.Count(), 0);
@@ -71,10 +71,9 @@ TEST(SyncList, IndexErrorsThrowBeforeAnyChange) {
     list.Callback.Add([&](ListOp, int, int, int) { ++calls; });
     using Op = void (*)(IntList&);
     const Op bad[] = {
-        [](IntList& l) { (void)l[-1]; },        [](IntList& l) { (void)l[2]; },
-        [](IntList& l) { l.Set(2, 7); },        [](IntList& l) { l.Set(-1, 7); },
-        [](IntList& l) { l.Insert(3, 7); },     [](IntList& l) { l.Insert(-1, 7); },
-        [](IntList& l) { l.RemoveAt(2); },      [](IntList& l) { l.RemoveAt(-1); },
+        [](IntList& l) { (void)l[-1]; },   [](IntList& l) { (void)l[2]; },     [](IntList& l) { l.Set(2, 7); },
+        [](IntList& l) { l.Set(-1, 7); },  [](IntList& l) { l.Insert(3, 7); }, [](IntList& l) { l.Insert(-1, 7); },
+        [](IntList& l) { l.RemoveAt(2); }, [](IntList& l) { l.RemoveAt(-1); },
     };
     for (Op op : bad) EXPECT_THROW(op(list), vorn::ArgumentOutOfRangeException);
     EXPECT_EQ(calls, 0);
@@ -187,9 +186,9 @@ TEST(SyncDictionary, EveryChangeReportsItsCallback) {
     d.Reset();
 
     const std::vector<DictEvent> want = {
-        {DictOp::OP_ADD, "a", 1},    {DictOp::OP_ADD, "b", 2},  {DictOp::OP_ADD, "c", 3},
-        {DictOp::OP_SET, "c", 4},    {DictOp::OP_REMOVE, "a", 1}, {DictOp::OP_REMOVE, "b", 99},
-        {DictOp::OP_CLEAR, "", 0},   {DictOp::OP_CLEAR, "", 0}, {DictOp::OP_ADD, "x", 1},
+        {DictOp::OP_ADD, "a", 1},  {DictOp::OP_ADD, "b", 2},    {DictOp::OP_ADD, "c", 3},
+        {DictOp::OP_SET, "c", 4},  {DictOp::OP_REMOVE, "a", 1}, {DictOp::OP_REMOVE, "b", 99},
+        {DictOp::OP_CLEAR, "", 0}, {DictOp::OP_CLEAR, "", 0},   {DictOp::OP_ADD, "x", 1},
     };
     EXPECT_EQ(events, want);
     EXPECT_EQ(d.Count(), 0);

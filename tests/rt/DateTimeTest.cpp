@@ -174,9 +174,7 @@ TEST(DateTime, ExactParseOfDateHeaders) {
         "Tue, 15 Nov 1994 08:12 GMT",      // missing seconds
         "Tue, 5 Nov 1994 08:12:31 GMT",    // one-digit day for dd
         "Tue, 31 Nov 1994 08:12:31 GMT",   // no 31 November
-        "Tue, 15 Xyz 1994 08:12:31 GMT",
-        "Tue, 15 Nov 1994 25:12:31 GMT",
-        "",
+        "Tue, 15 Xyz 1994 08:12:31 GMT",  "Tue, 15 Nov 1994 25:12:31 GMT", "",
     };
     for (const char* text : bad) {
         EXPECT_THROW(DateTime::ParseExact(text, gmt, toUtc), vorn::FormatException) << text;
@@ -190,7 +188,7 @@ TEST(DateTime, GeneralParseAppliesZonesAndOffsets) {
     ScopedTimeZone zone("CST-8");
     struct Case {
         const char* text;
-        DateTime utc;   // the instant, for texts with a zone
+        DateTime utc;  // the instant, for texts with a zone
         bool zoned;
     };
     const DateTime noon = Utc(1994, 11, 15, 8, 12, 31);
@@ -224,9 +222,18 @@ TEST(DateTime, GeneralParseAppliesZonesAndOffsets) {
             EXPECT_EQ(got.Ticks(), c.utc.Ticks()) << c.text;
         }
     }
-    const char* bad[] = {"garbage", "", "   ", "Mon, 15 Nov 1994 08:12:31 GMT", "1994-13-01", "1994-02-30",
-                         "1994-11-15T08", "1994-11-15T08:12:31+2500", "15 Nov 94 08:12:31 GMT",
-                         "1994-11-15T08:12:31Z junk", "0000-01-01", "9999-12-31T23:59:59-01:00"};
+    const char* bad[] = {"garbage",
+                         "",
+                         "   ",
+                         "Mon, 15 Nov 1994 08:12:31 GMT",
+                         "1994-13-01",
+                         "1994-02-30",
+                         "1994-11-15T08",
+                         "1994-11-15T08:12:31+2500",
+                         "15 Nov 94 08:12:31 GMT",
+                         "1994-11-15T08:12:31Z junk",
+                         "0000-01-01",
+                         "9999-12-31T23:59:59-01:00"};
     for (const char* text : bad) {
         EXPECT_THROW(DateTime::Parse(text), vorn::FormatException) << text;
         EXPECT_FALSE(DateTime::TryParse(text)) << text;

@@ -17,8 +17,8 @@ class LoopRecord : public vorn::RefCounted {
     std::uint64_t check = 0;
 
     static std::uint64_t Sum(int iteration, int slot, const std::string& payload) {
-        std::uint64_t h = 1469598103934665603ull ^ static_cast<std::uint64_t>(iteration) * 31 ^
-                          static_cast<std::uint64_t>(slot);
+        std::uint64_t h =
+            1469598103934665603ull ^ static_cast<std::uint64_t>(iteration) * 31 ^ static_cast<std::uint64_t>(slot);
         for (unsigned char c : payload) h = (h ^ c) * 1099511628211ull;
         return h;
     }
@@ -29,8 +29,9 @@ class LoopRecord : public vorn::RefCounted {
         check = Sum(i, s, payload);
     }
     bool Check(std::size_t size) const {
-        return payload.size() == size && payload.find_first_not_of(static_cast<char>('a' + iteration % 26)) ==
-                                             std::string::npos && check == Sum(iteration, slot, payload);
+        return payload.size() == size &&
+               payload.find_first_not_of(static_cast<char>('a' + iteration % 26)) == std::string::npos &&
+               check == Sum(iteration, slot, payload);
     }
 };
 

@@ -53,7 +53,8 @@ TEST(JsonHelper, MalformedTextAndMismatchedMembersFail) {
                  vorn::FormatException);
     EXPECT_THROW((JsonHelper::DeserializeStringToDictionary<int, int>(R"({"7x": 1})")), vorn::FormatException);
     std::string deep(200, '[');
-    EXPECT_THROW((JsonHelper::DeserializeStringToDictionary<std::string, int>("{\"a\":" + deep)), vorn::FormatException);
+    EXPECT_THROW((JsonHelper::DeserializeStringToDictionary<std::string, int>("{\"a\":" + deep)),
+                 vorn::FormatException);
     EXPECT_THROW(JsonHelper::SerializeDictionaryToJsonString(std::map<std::string, std::string>{{"k", "\xff"}}),
                  vorn::ArgumentException);
 }
@@ -78,10 +79,10 @@ protected:
 
 TEST_F(FindInArray, MembersMatchByTheModelsEquality) {
     EXPECT_EQ(JSONUtils::FindPropertyInArray(rows, "id", 2), At(1));
-    EXPECT_EQ(JSONUtils::FindPropertyInArray(rows, "id", 2.0), At(1));  // numbers as doubles when one is
+    EXPECT_EQ(JSONUtils::FindPropertyInArray(rows, "id", 2.0), At(1));    // numbers as doubles when one is
     EXPECT_EQ(JSONUtils::FindPropertyInArray(rows, "id", "2"), nullptr);  // a number is not a text
-    EXPECT_EQ(JSONUtils::FindPropertyInArray(rows, "n", "C"), nullptr);  // case-sensitive
-    EXPECT_EQ(JSONUtils::FindPropertyInArray(rows, "id"), At(0));        // null value: present is enough
+    EXPECT_EQ(JSONUtils::FindPropertyInArray(rows, "n", "C"), nullptr);   // case-sensitive
+    EXPECT_EQ(JSONUtils::FindPropertyInArray(rows, "id"), At(0));         // null value: present is enough
     EXPECT_EQ(JSONUtils::FindPropertyInArray(rows, "missing"), nullptr);
     EXPECT_EQ(JSONUtils::FindPropertyInArray(rows, "id", nullptr), At(0));
     const auto all = JSONUtils::ListFindPropertyInArray(rows, "id", 2);

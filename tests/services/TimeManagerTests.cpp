@@ -154,11 +154,12 @@ protected:
             if (fallback) device = c.instant;
             Serve(c.mode, c.header);
             // Once a request in the new mode has arrived, the routine is done with the old ones (it asks one at a
-            // time); once a second one has arrived, it has set Now from the first.
+            // time); once a third has arrived, it has set Now from the second and logged what it logs.
             ASSERT_TRUE(StepUntilReal([&] { return ServedInMode() >= 1; })) << c.mode;
             const int noDateBefore = NoDateLogs();
             const DateTime want = c.instant.ToLocalTime();
-            ASSERT_TRUE(StepUntilReal([&] { return ServedInMode() >= 2 && TimeManager::Now() == want; }))
+            ASSERT_TRUE(StepUntilReal([&] { return ServedInMode() >= 3; })) << c.mode;
+            EXPECT_EQ(TimeManager::Now(), want)
                 << zoneName << " " << c.mode << " '" << c.header << "': Now is " << TimeManager::Now().ToString();
             EXPECT_EQ(TimeManager::Now().Kind(), DateTimeKind::Local) << c.header;
             EXPECT_EQ(NoDateLogs() > noDateBefore, c.logsNoDate) << c.mode;
@@ -211,8 +212,7 @@ TEST_F(TimeManagerTest, HelpersReadTheDeviceClock) {
 }
 
 TEST_F(TimeManagerTest, PauseMovesNowByThePauseAndAResumeAloneChangesNothing) {
-    TimeManager& tm = *TimeManager::Instance();
-    tm.Init();
+    TimeManager::Instance()->Init();
     const DateTime start = TimeManager::Now();
     vorn::engine::Engine::Pause(false);  // no pause before it
     EXPECT_EQ(TimeManager::Now(), start);
@@ -223,7 +223,6 @@ TEST_F(TimeManagerTest, PauseMovesNowByThePauseAndAResumeAloneChangesNothing) {
     device = device.AddSeconds(30);
     vorn::engine::Engine::Pause(false);  // a second resume measures nothing
     EXPECT_EQ(TimeManager::Now(), start.AddMilliseconds(90500));
-    EXPECT_EQ(tm._exitTime, DateTime::MinValue());
 }
 
 TEST_F(TimeManagerTest, DateHeaderTableInUtc) {
