@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/assets/BoundedJson.h"
+#include "platform/engine/ObjectDescription.h"
 #include "platform/rt/Module.h"
 
 #define STB_IMAGE_STATIC
@@ -190,6 +191,17 @@ Ref<SkeletonData> DecodeSkeleton(const std::string& name, std::span<const std::u
     return MakeRef<SkeletonData>(name, std::move(animations), std::string(AsText(payload)));
 }
 
+static_assert(MaxTemplateJsonDepth >= 2 * engine::kMaxObjectDepth, "templates must nest as deep as the engine allows");
+
+// A dormant object tree from the engine's object description, named after the asset unless it names itself.
+Ref<engine::SceneObject> DecodeTemplate(const BundleEntry& entry, std::span<const std::uint8_t> payload) {
+    nlohmann::json description =
+        ParseBoundedJson(AsText(payload), "template", engine::kMaxDescriptionBytes, MaxTemplateJsonDepth);
+    if (!description.is_object()) throw FormatException("template is not a JSON object");
+    if (!description.contains("name")) description["name"] = entry.name;
+    return engine::BuildDormantObject(description, entry.location);
+}
+
 }  // namespace
 
 Ref<engine::Object> DecodeAsset(const BundleEntry& entry, std::span<const std::uint8_t> payload,
@@ -238,6 +250,9 @@ Ref<engine::Object> DecodeAsset(const BundleEntry& entry, std::span<const std::u
                 break;
             case AssetKind::Skeleton:
                 asset = DecodeSkeleton(entry.name, payload);
+                break;
+            case AssetKind::Template:
+                asset = DecodeTemplate(entry, payload);
                 break;
         }
     } catch (const FormatException& e) {

@@ -1,7 +1,9 @@
 #pragma once
 // The asset objects a package loads. They are engine objects: named after the asset, and destroyed when
 // their bundle is unloaded, so a Ref kept past the unload compares equal to none. Settings assets are
-// engine::SettingsAsset subclasses, created by their registered type name.
+// engine::SettingsAsset subclasses, created by their registered type name. Templates are dormant
+// engine::SceneObject trees (built from the engine's object description, never woken, in no scene); copies
+// are made with engine::Object::Instantiate.
 
 #include <cstdint>
 #include <functional>

@@ -20,7 +20,7 @@ struct KindName {
 constexpr KindName KindNames[] = {
     {AssetKind::Text, "text"},         {AssetKind::Bytes, "bytes"},         {AssetKind::Texture, "texture"},
     {AssetKind::SpriteAtlas, "atlas"}, {AssetKind::AudioClip, "audio"},     {AssetKind::Settings, "settings"},
-    {AssetKind::Skeleton, "skeleton"}, {AssetKind::UIPackage, "uipackage"},
+    {AssetKind::Skeleton, "skeleton"}, {AssetKind::UIPackage, "uipackage"}, {AssetKind::Template, "template"},
 };
 
 std::uint32_t ReadU32(const std::uint8_t* p) {
@@ -217,6 +217,12 @@ void CheckAssetPayload(AssetKind kind, std::span<const std::uint8_t> payload, co
         case AssetKind::Skeleton: {
             const std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());
             if (!ParseBoundedJson(text, "asset", MaxBundleFileBytes, 64).is_object())
+                throw FormatException("not a JSON object");
+            return;
+        }
+        case AssetKind::Template: {
+            const std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());
+            if (!ParseBoundedJson(text, "template", MaxBundleFileBytes, MaxTemplateJsonDepth).is_object())
                 throw FormatException("not a JSON object");
             return;
         }

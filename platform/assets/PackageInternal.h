@@ -36,6 +36,9 @@ public:
     void Unload();
     void Step() { OperationSystem::UpdateNow(*this); }
     void Abort() { OnAbort(); }
+    // Whether one step can finish it: loaded, or its bytes are local (built in, delivered, simulated, cached,
+    // in the web memory cache) and no download of it is under way.
+    bool IsAtHand() const;
 
 protected:
     void OnUpdate() override;
@@ -72,6 +75,8 @@ public:
 
     // Fails at once (a location the package does not hold).
     void FailNow(std::string error) { Fail(std::move(error)); }
+    // The first bundle it needs that is not at hand (BundleLoader::IsAtHand), or none.
+    const BundleInfo* BundleNotAtHand() const;
 
 protected:
     void OnUpdate() override;

@@ -238,10 +238,17 @@ void PlayModeImpl::InitializeSimulated() {
     for (const auto& rel : paths) {
         const std::filesystem::path path(rel);
         if (EndsWith(rel, ".atlas.json")) continue;  // consumed by its PNG
-        auto kind = LooseKind(path.extension().string());
+        const bool isTemplate = EndsWith(rel, TemplateFileSuffix);
+        auto kind = isTemplate ? std::optional<AssetKind>(AssetKind::Template) : LooseKind(path.extension().string());
         if (!kind) continue;
         std::string location = p.locationPrefix.empty() ? rel : p.locationPrefix + "/" + rel;
         if (!IsSafeName(location)) continue;
+        std::string name = path.stem().string();
+        if (isTemplate) {
+            const std::string file = path.filename().string();
+            name = file.substr(0, file.size() - TemplateFileSuffix.size());
+            if (name.empty()) continue;
+        }
         std::string bundle = path.parent_path().empty() ? std::string("root") : path.parent_path().generic_string();
         if (*kind == AssetKind::Texture) {
             auto atlas = simulateRoot_ / path.parent_path() / (path.stem().string() + ".atlas.json");
@@ -252,7 +259,7 @@ void PlayModeImpl::InitializeSimulated() {
             info.name = bundle;
             manifest->bundles.push_back(std::move(info));
         }
-        manifest->assets.push_back(AssetInfo{location, path.stem().string(), *kind, bundle});
+        manifest->assets.push_back(AssetInfo{location, std::move(name), *kind, bundle});
         simulatedFiles_[location] = rel;
     }
     manifest->Reindex();

@@ -225,9 +225,8 @@ public:
     explicit PathReferences(const std::vector<Ref<SceneObject>>& tops) : tops_(tops) {}
 
     Ref<RefCounted> Resolve(const json& form, const rt::Type* expected) override {
-        auto r = form.is_object() ? form.find("$ref") : form.end();
-        if (r == form.end() || !r->is_string())
-            throw FormatException("an object reference must be null or an object with \"$ref\"");
+        auto r = form.find("$ref");
+        if (r == form.end() || !r->is_string()) throw FormatException("a reference needs a \"$ref\" path");
         std::string path = r->get<std::string>();
         std::string_view rest = path;
         auto slash = rest.find('/');

@@ -57,7 +57,7 @@ Ref<Object> ReadAsset(std::string_view path, const std::string& file) {
         if (!f->is_object()) throw FormatException(file + ": 'fields' must be an object");
         // Nested records and references ({"resource": path}) are read through the settings context.
         SettingsReferenceContext context(file);
-        rt::ReferenceContext::Scope scope(context);
+        rt::ReferenceScope scope(context);
         try {
             rt::ReadFields(*asset, type, *f);
         } catch (const std::exception& e) {

@@ -31,10 +31,11 @@ std::optional<SettingsReference> ParseSettingsReference(const nlohmann::json& va
     return std::nullopt;
 }
 
-Ref<RefCounted> SettingsReferenceContext::Resolve(const nlohmann::json& form, const rt::Type* expected) {
-    auto ref = ParseSettingsReference(form);
+Ref<RefCounted> SettingsReferenceContext::Resolve(const nlohmann::json& reference, const rt::Type* expected) {
+    auto ref = ParseSettingsReference(reference);
     if (!ref)
-        throw FormatException("a reference must be {\"resource\": path} or {\"asset\": location}, not " + form.dump());
+        throw FormatException("a reference must be {\"resource\": path} or {\"asset\": location}, not " +
+                              reference.dump());
     if (ref->kind == SettingsReference::Kind::Asset) return ResolveAsset(ref->path, expected);
     Ref<Object> found = Resources::Load(ref->path, expected);
     if (!found) {
@@ -44,11 +45,6 @@ Ref<RefCounted> SettingsReferenceContext::Resolve(const nlohmann::json& form, co
         throw FormatException("there is no built-in resource \"" + ref->path + "\"");
     }
     return found;
-}
-
-nlohmann::json SettingsReferenceContext::Describe(const RefCounted& target) {
-    throw NotImplementedException("a reference to a " + target.GetType()->FullName() +
-                                  " is not written into a settings asset");
 }
 
 void SettingsReferenceContext::UnknownField(const rt::Type& type, const std::string& name) {

@@ -54,9 +54,7 @@ class SettingsReferenceContext : public rt::ReferenceContext {
 public:
     // `where` names the settings asset in warnings.
     explicit SettingsReferenceContext(std::string where) : where_(std::move(where)) {}
-    Ref<RefCounted> Resolve(const nlohmann::json& form, const rt::Type* expected) override;
-    // Settings assets are read, never written with references.
-    nlohmann::json Describe(const RefCounted& target) override;
+    Ref<RefCounted> Resolve(const nlohmann::json& reference, const rt::Type* expected) override;
     void UnknownField(const rt::Type& type, const std::string& name) override;
 
 protected:

@@ -61,6 +61,14 @@ nlohmann::json WriteFields(const RefCounted& object, const Type* type) {
 
 namespace detail {
 
+Ref<RefCounted> ReadReference(const nlohmann::json& json, const Type* expected) {
+    Ref<RefCounted> object = ResolveReference(json, expected);
+    if (!object.Get()) throw FormatException("the reference " + json.dump() + " resolved to nothing");
+    return object;
+}
+
+nlohmann::json WriteReference(const RefCounted& object) { return DescribeReference(&object); }
+
 void ThrowNotCreatable(const Type* type) {
     throw FormatException("a record of class " + type->FullName() + " cannot be created");
 }

@@ -18,22 +18,26 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/rt/Exception.h"
-#include "platform/rt/ObjectReference.h"
 #include "platform/rt/Ref.h"
 #include "platform/rt/Type.h"
 
 namespace vorn::rt {
 
+using ReferenceScope = ReferenceContext::Scope;
+inline ReferenceContext* CurrentReferenceContext() { return ReferenceContext::Current(); }
+
 // The dotted path of the fields being read on this thread ("resDic.dic.values"); empty outside.
 std::string CurrentFieldPath();
 
 // Sets the registered fields of `type` on `object` from the members of `json` (an object). Members without a
-// field go to the current ReferenceContext's UnknownField. A failure is a FormatException "field '<path>': <reason>".
+// field go to the context's UnknownField. A failure is a FormatException "field '<path>': <reason>".
 void ReadFields(RefCounted& object, const Type* type, const nlohmann::json& json);
 // The registered fields of `type` as a JSON object.
 nlohmann::json WriteFields(const RefCounted& object, const Type* type);
 
 namespace detail {
+Ref<RefCounted> ReadReference(const nlohmann::json& json, const Type* expected);
+nlohmann::json WriteReference(const RefCounted& object);
 [[noreturn]] void ThrowNotCreatable(const Type* type);
 [[noreturn]] void ThrowWrongReference(const RefCounted& object, const Type* expected);
 }  // namespace detail
@@ -48,7 +52,7 @@ struct adl_serializer<vorn::Ref<T>> {
         if (!r.Get()) {
             j = nullptr;
         } else if constexpr (vorn::rt::FieldReference<T>) {
-            j = vorn::rt::DescribeReference(r.Get());
+            j = vorn::rt::detail::WriteReference(*r);
         } else {
             j = vorn::rt::WriteFields(*r, vorn::rt::TypeOf<T>());
         }
@@ -57,8 +61,7 @@ struct adl_serializer<vorn::Ref<T>> {
         if (j.is_null()) {
             r = nullptr;
         } else if constexpr (vorn::rt::FieldReference<T>) {
-            vorn::Ref<vorn::RefCounted> o = vorn::rt::ResolveReference(j, vorn::rt::TypeOf<T>());
-            if (!o.Get()) throw vorn::FormatException("the reference " + j.dump() + " resolved to nothing");
+            vorn::Ref<vorn::RefCounted> o = vorn::rt::detail::ReadReference(j, vorn::rt::TypeOf<T>());
             vorn::Ref<T> typed(dynamic_cast<T*>(o.Get()));
             if (!typed.Get()) vorn::rt::detail::ThrowWrongReference(*o, vorn::rt::TypeOf<T>());
             r = std::move(typed);

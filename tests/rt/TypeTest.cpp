@@ -26,7 +26,7 @@ class Private : public vorn::rt::Attribute {
 
 class Shape : public vorn::RefCounted {
     VORN_CLASS(Shape, vorn::RefCounted)
-    // Fields hold shapes by reference, as they hold engine objects (not as nested records).
+    // Held by reference in fields, as engine objects are.
     using FieldsByReference = void;
     virtual double Area() const = 0;
     std::string label = "shape";
