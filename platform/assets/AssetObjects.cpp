@@ -148,7 +148,7 @@ Ref<engine::SettingsAsset> DecodeSettings(const BundleEntry& entry, std::span<co
     if (!asset) throw FormatException("type " + entry.settingsType + " did not create a settings asset");
     asset->SetName(entry.name);
     BundleSettingsContext context(entry, *asset, resolver);
-    rt::ReferenceContext::Scope scope(context);
+    rt::ReferenceScope scope(context);
     try {
         rt::ReadFields(*asset, type, fields);
     } catch (...) {
