@@ -135,7 +135,9 @@ void EnsureEngine() {
     vorn::MakeRef<vorn::engine::SceneObject>("SimpleB")->AddComponent<SimpleB>();
 }
 
-BenchServices::Plain* plainPointer = nullptr;
+// The reference: a static pointer, read from memory on every iteration (volatile keeps the compiler from
+// proving its value and dropping the read).
+BenchServices::Plain* volatile plainPointer = nullptr;
 
 // N calls of `instance` and N plain static pointer reads, timed separately in every iteration.
 template <class F>
