@@ -28,6 +28,7 @@
 #include "platform/engine/Time.h"
 #include "platform/rt/Exception.h"
 #include "platform/rt/Format.h"
+#include "platform/rt/SafeText.h"
 #include "platform/rt/Module.h"
 #include "platform/task/Task.h"
 #include "platform/ugui/Canvas.h"
@@ -213,7 +214,8 @@ std::string Stamp() { return Format("[{0,7:F2}s] ", Time::UnscaledTime()); }
 void PrintLine(std::string text) {
     // One line feed ends every entry; a text's own last ones would leave blank lines.
     while (!text.empty() && text.back() == '\n') text.pop_back();
-    std::fputs((Stamp() + text + "\n").c_str(), stdout);
+    // Shown texts can quote server answers: nothing that could drive the terminal gets through.
+    std::fputs((Stamp() + vorn::EscapeControl(text) + "\n").c_str(), stdout);
     std::fflush(stdout);
 }
 
