@@ -5,9 +5,10 @@
 //
 //   WebRequestManager::Instance()->LoadTexture(url, [](Ref<assets::Texture> t) { image->SetTexture(t); });
 //
-// Bounded: the transfer fails when no byte arrived for NoBytesTimeout() seconds, when the body passes
-// kMaxBodyBytes, or as soon as the PNG header names more than kMaxTextureSide pixels a side (so nothing of
-// that size is ever allocated); a body that is not a decodable PNG is a failure.
+// Bounded: the transfer fails when no byte arrived for NoBytesTimeout() seconds or when the body passes
+// kMaxBodyBytes (the request's body cap); the PNG header is checked before decoding, so an image over
+// kMaxTextureSide pixels a side is refused without its pixels ever being allocated; a body that is not a
+// decodable PNG is a failure.
 
 #include <cstddef>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "platform/assets/AssetObjects.h"
+#include "platform/assets/PngDecode.h"
 #include "platform/engine/Routine.h"
 #include "services/SceneSingleton.h"
 
@@ -26,7 +28,7 @@ public:
     using TextureCallback = std::function<void(vorn::Ref<vorn::assets::Texture>)>;
 
     static constexpr std::size_t kMaxBodyBytes = 16u << 20;
-    static constexpr std::uint32_t kMaxTextureSide = 4096;
+    static constexpr int kMaxTextureSide = vorn::assets::MaxImageDimension;
 
     // An absent or empty address does nothing at all (no request, no callback, no log).
     void LoadTexture(const std::optional<std::string>& url, TextureCallback callback);

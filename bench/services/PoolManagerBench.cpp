@@ -2,7 +2,7 @@
 // same frame with 10,000 cold instantiates + destroys of the template, and the clean-up pass over 100,000
 // idle entries.
 //
-//   bench_services [--benchmark_...]
+//   bench_pool_manager [--benchmark_...]
 //
 // At 60 frames a second a copy handed back is reused seven frames later (the 0.1 s reuse delay), so the pool
 // holds about 70,000 idle copies while it runs; the frame times include the engine's step over them. Prints
@@ -45,7 +45,7 @@ protected:
 
 }  // namespace BenchServices
 
-VORN_MODULE("Bench.Services");
+VORN_MODULE("Bench.PoolManager");
 VORN_TYPE(BenchServices::Mover)
     .Field("speed", &BenchServices::Mover::speed)
     .Field("team", &BenchServices::Mover::team)
@@ -103,7 +103,7 @@ double Since(std::chrono::steady_clock::time_point t0) {
 void Prepare() {
     auto& s = S();
     std::random_device rd;
-    s.root = fs::temp_directory_path() / ("vorn-bench-services-" + std::to_string(rd()));
+    s.root = fs::temp_directory_path() / ("vorn-bench-pool-manager-" + std::to_string(rd()));
     const fs::path app = s.root / "app", data = s.root / "data";
     WriteText(app / "app.json", R"({"scenes": ["Main"]})");
     WriteText(app / "Scenes/Main.scene.json", R"({"objects": []})");
@@ -238,7 +238,7 @@ int main(int argc, char** argv) {
     try {
         Prepare();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_services: preparation failed: %s\n", e.what());
+        std::fprintf(stderr, "bench_pool_manager: preparation failed: %s\n", e.what());
         Cleanup();
         return 1;
     }

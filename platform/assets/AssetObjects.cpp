@@ -7,13 +7,6 @@
 #include "platform/engine/ObjectDescription.h"
 #include "platform/rt/Module.h"
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_NO_STDIO
-#define STBI_MAX_DIMENSIONS 16384
-#include <stb/stb_image.h>
-
 VORN_TYPE(vorn::assets::Asset);
 VORN_TYPE(vorn::assets::TextAsset);
 VORN_TYPE(vorn::assets::Texture);
@@ -59,15 +52,8 @@ std::string_view AsText(std::span<const std::uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-Ref<Texture> DecodePng(const std::string& name, std::span<const std::uint8_t> payload) {
-    if (payload.size() > static_cast<std::size_t>(INT32_MAX)) throw FormatException("PNG too large");
-    int width = 0, height = 0, channels = 0;
-    stbi_uc* pixels =
-        stbi_load_from_memory(payload.data(), static_cast<int>(payload.size()), &width, &height, &channels, 4);
-    if (!pixels) throw FormatException(std::string("cannot decode PNG: ") + stbi_failure_reason());
-    Bytes rgba(pixels, pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    stbi_image_free(pixels);
-    return MakeRef<Texture>(name, width, height, std::move(rgba));
+Ref<Texture> DecodeTexture(const std::string& name, std::span<const std::uint8_t> payload) {
+    return MakeRef<Texture>(name, DecodePng(payload, MaxTextureDimension));
 }
 
 Ref<AudioClip> DecodeWav(const std::string& name, std::span<const std::uint8_t> payload) {
@@ -215,7 +201,7 @@ Ref<engine::Object> DecodeAsset(const BundleEntry& entry, std::span<const std::u
                 asset = MakeRef<TextAsset>(entry.name, Bytes(payload.begin(), payload.end()));
                 break;
             case AssetKind::Texture: {
-                Ref<Texture> texture = DecodePng(entry.name, payload);
+                Ref<Texture> texture = DecodeTexture(entry.name, payload);
                 if (subAssets) {
                     SpriteRectF whole{0, 0, static_cast<float>(texture->Width()),
                                       static_cast<float>(texture->Height())};
@@ -226,7 +212,7 @@ Ref<engine::Object> DecodeAsset(const BundleEntry& entry, std::span<const std::u
                 break;
             }
             case AssetKind::SpriteAtlas: {
-                Ref<Texture> texture = DecodePng(entry.name, payload);
+                Ref<Texture> texture = DecodeTexture(entry.name, payload);
                 std::vector<Ref<Sprite>> sprites;
                 for (const SpriteRect& r : entry.sprites) {
                     if (std::uint64_t{r.x} + r.width > static_cast<std::uint64_t>(texture->Width()) ||

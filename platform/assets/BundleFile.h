@@ -103,10 +103,4 @@ private:
 // Throws vorn::FormatException.
 void CheckAssetPayload(AssetKind kind, std::span<const std::uint8_t> payload, const std::vector<SpriteRect>& sprites);
 
-struct PngSize {
-    std::uint32_t width = 0, height = 0;
-};
-// Width and height from a PNG header, or nothing when the bytes are not a PNG.
-std::optional<PngSize> ReadPngSize(std::span<const std::uint8_t> bytes);
-
 }  // namespace vorn::assets

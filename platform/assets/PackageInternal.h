@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/assets/AssetObjects.h"
+#include "platform/assets/BundleFetch.h"
 #include "platform/assets/Operations.h"
 #include "platform/assets/PlayModeImpl.h"
-#include "platform/assets/ResourceDownloader.h"
 
 namespace vorn::assets {
 
@@ -46,10 +46,13 @@ protected:
 
 private:
     void LoadSimulated();
+    // Host: reads the cached file, fetching it first when it is missing or failed its check.
+    bool LoadFromCache();
     Ref<PlayModeImpl> mode_;
     BundleInfo bundle_;
     std::optional<BundleReader> reader_;
-    std::unique_ptr<detail::FileDownload> download_;
+    Ref<detail::BundleFetch> fetch_;
+    bool refetched_ = false;
     std::map<std::string, Decoded> decoded_;
     std::vector<std::string> decoding_;  // locations being decoded (references may nest)
 };

@@ -9,7 +9,7 @@ namespace vorn::assets {
 
 bool BundleLoader::IsAtHand() const {
     if (IsDone()) return true;
-    if (download_) return false;
+    if (fetch_) return false;
     switch (mode_->SourceOf(bundle_)) {
         case BundleSource::Simulated:
         case BundleSource::Builtin:

@@ -49,7 +49,11 @@ protected:
         Write("good.png", png);
         Write("huge.png", WithSize(png, 20000, 20000) + std::string(4u << 20, '\x5a'));
         Write("text.png", "<html>not an image</html>");
-        Write("broken.png", png.substr(0, 40));
+        std::string broken = png;  // a sound header over damaged compressed data
+        const auto idat = broken.find("IDAT");
+        ASSERT_NE(idat, std::string::npos);
+        broken[idat + 4] = broken[idat + 5] = '\xff';
+        Write("broken.png", broken);
         Write("big.png", png + std::string(WebRequestManager::kMaxBodyBytes, '\0'));
         Write("stall.png", png + std::string(1000, '\0'));
         vorn::test::FaultServer::Options options;
@@ -114,10 +118,10 @@ TEST_F(WebRequestManagerTest, FailuresCallNothingAndOnlyLog) {
     };
     const Case cases[] = {
         {"/missing.png", "404"},
-        {"/huge.png", "20000 x 20000"},
-        {"/text.png", "not a PNG image"},
-        {"/broken.png", "cannot decode PNG"},
-        {"/big.png", "larger than 16777216 bytes"},
+        {"/huge.png", "20000 x 20000 pixels is larger than"},
+        {"/text.png", "not a PNG file"},
+        {"/broken.png", "cannot decode"},
+        {"/big.png", "larger than the limit of 16777216"},
         {"/stall.png", "No data received for 0.3 seconds"},
     };
     for (const Case& c : cases) {

@@ -93,7 +93,7 @@ Rules LoadRules(const fs::path& contentDir) {
         const std::string where = "bundles[" + std::to_string(i) + "]";
         BundleRule rule;
         rule.name = RequireString(bundles[i], "name", "package.json", where, MaxPathLength);
-        CheckSafeName("bundle name", rule.name);
+        CheckBundleName(rule.name);
         rule.include = StringList(bundles[i], "include", where + ".");
         if (rule.include.empty()) throw FormatException("package.json: " + where + ".include is missing or empty");
         if (bundles[i].contains("scramble")) {
