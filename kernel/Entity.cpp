@@ -319,6 +319,7 @@ void Entity::AfterAddComponent(Entity& component) {
 vorn::Ref<Entity> Entity::AddComponent(const vorn::rt::Type* type, bool isFromPool) {
     if (type == nullptr) throw vorn::ArgumentNullException("type");
     CheckNoComponent(type);
+    vorn::Ref<Entity> self(this);  // the component's awake system may dispose the owner
     vorn::Ref<Entity> component = Create(type, isFromPool);
     component->id_ = id_;
     component->SetComponentParent(this);
@@ -329,6 +330,7 @@ vorn::Ref<Entity> Entity::AddComponent(const vorn::rt::Type* type, bool isFromPo
 
 vorn::Ref<Entity> Entity::AddComponent(Entity& component) {
     CheckNoComponent(component.GetType());
+    vorn::Ref<Entity> self(this);
     vorn::Ref<Entity> c(&component);
     component.SetComponentParent(this);
     AfterAddComponent(component);
@@ -346,6 +348,7 @@ vorn::Ref<Entity> Entity::GetComponent(const vorn::rt::Type* type) {
 
 void Entity::RemoveChild(std::int64_t id) {
     if (!children_) return;
+    vorn::Ref<Entity> self(this);  // the child's destroy systems may dispose this entity
     vorn::Ref<Entity> child;
     if (!children_->Erase(id, &child)) return;
     child->Dispose();
@@ -359,23 +362,27 @@ void Entity::RemoveChild(std::int64_t id) {
 
 void Entity::RemoveComponent(const vorn::rt::Type* type) {
     if (IsDisposed()) return;
+    vorn::Ref<Entity> self(this);  // get-component and destroy systems may dispose the owner
     vorn::Ref<Entity> c = GetComponent(type);
-    if (!c) return;
+    if (!c || IsDisposed()) return;
     RemoveFromComponents(*c);
     c->Dispose();
 }
 
 void Entity::RemoveComponent(Entity& component) {
     if (IsDisposed() || !components_) return;
+    vorn::Ref<Entity> self(this);
     vorn::Ref<Entity> c = GetComponent(component.GetType());
-    if (!c || c->InstanceId() != component.InstanceId()) return;
+    if (!c || IsDisposed() || c->InstanceId() != component.InstanceId()) return;
     RemoveFromComponents(*c);
     c->Dispose();
 }
 
 void Entity::Dispose() {
     if (instanceId_ == 0) return;
+    // Systems run below may dispose the parent, which nothing else may hold.
     vorn::Ref<Entity> self(this);
+    vorn::Ref<Entity> parent(parent_);
 
     SetIsRegister(false);
     instanceId_ = 0;

@@ -224,6 +224,7 @@ private:
     template <class K, class... P>
     vorn::Ref<K> NewComponent(bool isFromPool, P&... p) {
         CheckNoComponent(vorn::rt::TypeOf<K>());
+        vorn::Ref<Entity> self(this);  // the component's awake system may dispose the owner
         vorn::Ref<K> component = Create<K>(isFromPool);
         component->id_ = id_;
         component->SetComponentParent(this);
