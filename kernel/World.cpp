@@ -9,6 +9,7 @@
 
 #include "kernel/Log.h"
 #include "kernel/SingletonDriver.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/rt/Exception.h"
 #include "platform/rt/Type.h"
@@ -176,7 +177,9 @@ void World::FrameFinishUpdate() {
 
 vorn::engine::SceneObject* World::Driver() { return S().driver.Get(); }
 
-void World::ResetForTests() {
+namespace {
+
+void ResetWorld() {
     auto& s = S();
     while (!s.singletons.empty()) {
         Held top = std::move(s.singletons.back());
@@ -196,5 +199,9 @@ void World::ResetForTests() {
     s.behaviour = nullptr;
     s.isInitialize = false;
 }
+
+const vorn::engine::ResetHook worldReset(ResetWorld);
+
+}  // namespace
 
 }  // namespace VornGame

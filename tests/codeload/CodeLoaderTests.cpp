@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/engine/Engine.h"
+
 #include <algorithm>
 
 #include "boot/EventDefines.h"
@@ -205,7 +207,7 @@ TEST(MetadataImages, RegistrationAnswersWithAResultCode) {
         {"too large", vorn::rt::MakeMetadataImage("Big", mine + std::string(5000, 'x')), HomologousImageMode::SuperSet,
          LoadImageErrorCode::BadImageFormat},
     };
-    vorn::rt::ResetMetadataImagesForTests();
+    vorn::engine::Engine::Reset();  // no image registered by an earlier test
     for (const auto& c : cases) {
         const auto code = vorn::rt::LoadMetadataForAOTAssembly(std::as_bytes(std::span(c.image)), c.mode);
         EXPECT_EQ(vorn::rt::EnumName(code), vorn::rt::EnumName(c.code)) << c.what;
@@ -214,7 +216,7 @@ TEST(MetadataImages, RegistrationAnswersWithAResultCode) {
     ASSERT_EQ(registered.size(), 2u);
     EXPECT_EQ(registered[0].moduleName, "VornGame.Core");
     EXPECT_EQ(registered[1].moduleName, "Other.Lib");
-    vorn::rt::ResetMetadataImagesForTests();
+    vorn::engine::Engine::Reset();
 }
 
 }  // namespace

@@ -257,9 +257,18 @@ TEST_F(TimingTest, ClearingTheLoopUnwindsWaiters) {
         }
     };
     auto task = body();
+    // Clearing is a reset: the forgotten task it cancels is not reported as unobserved.
+    int reported = 0;
+    SetUnobservedExceptionHandler([&](std::exception_ptr) { ++reported; });
+    task.Forget();
     PlayerLoop::Clear();
     EXPECT_TRUE(unwound);
     EXPECT_TRUE(task.IsCanceled());
+    EXPECT_EQ(reported, 0);
+    // A cancellation of the task's own still is.
+    Task<>::FromCanceled().Forget();
+    EXPECT_EQ(reported, 1);
+    SetUnobservedExceptionHandler(nullptr);
 }
 
 // Steps frames until `done` holds or a generous deadline passes.
