@@ -85,7 +85,7 @@ public:
     // True once finished.
     bool Poll();
     bool Succeeded() const { return done_ && error_.empty(); }
-    const std::string& Error() const { return error_; }
+    [[nodiscard]] const std::string& Error() const { return error_; }
     const BundleInfo& Bundle() const { return bundle_; }
     std::int64_t ReceivedBytes() const { return received_; }
     // The checked stored bytes (memory target).
@@ -94,7 +94,7 @@ public:
 
 private:
     void StartAttempt();
-    std::string CheckAndStore();
+    [[nodiscard]] std::string CheckAndStore();
     void CloseTemp(bool remove);
 
     Ref<PlayModeImpl> mode_;
