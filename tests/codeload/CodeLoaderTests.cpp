@@ -22,7 +22,7 @@ class CodeLoaderTest : public CodeLoadFixture {};
 // Entities of the hotfix's Unit type under the Process scene.
 std::vector<VornGame::Entity*> Units() {
     std::vector<VornGame::Entity*> out;
-    for (auto& slot : VornGame::Root::Instance()->Scene()->Children())
+    for (auto& slot : VornGame::Root::Instance()->Scene()->Children().Entries())
         if (slot.value->GetType()->FullName() == "VornGame.Hotfix.Unit") out.push_back(slot.value.Get());
     return out;
 }
