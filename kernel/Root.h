@@ -37,6 +37,10 @@ public:
     void Awake() override;
     // Disposes the Process scene and everything below it.
     void Dispose() override;
+    // Takes out an entity whose constructor is failing: never kept for a
+    // running pass, since the memory goes with the constructor.
+    void RemoveUnbuilt(std::int64_t instanceId) { allEntities.Erase(instanceId); }
+
     // Census: types without parent, types without domain, counts per type.
     std::string ToString() const;
 

@@ -110,6 +110,17 @@ TEST_F(DisposePaths, RefusedScenesFailWithTheMapErrorAndLeaveNothingBehind) {
         EXPECT_TRUE(Logged("Info").empty());  // no "scene create" line
     }
     EXPECT_EQ(Scene().GetChild<EttScene>(9), first);
+
+    // A log back-end that fails on the "scene create" line fails the creation and leaves nothing behind.
+    class FailingLog : public KernelTests::RecordingLog {
+    public:
+        void Info(std::string_view) override { throw vorn::IOException("log is full"); }
+    };
+    Logger::Instance()->SetILog(vorn::MakeRef<FailingLog>());
+    EXPECT_THROW(EntitySceneFactory::CreateScene(79, SceneType::Game, "Unlogged", &Scene()), vorn::IOException);
+    Logger::Instance()->SetILog(log);
+    EXPECT_EQ(Root::Instance()->Count(), registered);
+    EXPECT_FALSE(Scene().Children().Contains(79));
     EXPECT_FALSE(Scene().Children().Contains(77));
     EXPECT_FALSE(Scene().Children().Contains(78));
     EXPECT_EQ(Root::Instance()->Get(processInstance), &Scene());

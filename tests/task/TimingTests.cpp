@@ -283,20 +283,23 @@ bool StepUntil(Pred done) {
     return true;
 }
 
+// Inside a coroutine the thread is asked of the task library, never read with
+// std::this_thread::get_id(): a compiler may keep an id read before a resume
+// on another thread (the C library's thread query counts as constant).
 TEST_F(TimingTest, ThreadPoolRoundTripComesBackToTheMainThread) {
     const auto mainId = std::this_thread::get_id();
-    std::thread::id workerId;
+    bool ranOnWorker = false;
     bool resumedOnMain = false;
     auto body = [&]() -> Task<int> {
         co_await SwitchToThreadPool();
-        workerId = std::this_thread::get_id();
+        ranOnWorker = !PlayerLoop::IsMainThread();
         co_await SwitchToMainThread();
-        resumedOnMain = std::this_thread::get_id() == mainId;
+        resumedOnMain = PlayerLoop::IsMainThread();
         co_return co_await RunOnThreadPool([&] { return std::this_thread::get_id() == mainId ? -1 : 42; });
     };
     auto task = body();
     ASSERT_TRUE(StepUntil([&] { return task.IsCompleted(); }));
-    EXPECT_NE(workerId, mainId);
+    EXPECT_TRUE(ranOnWorker);
     EXPECT_TRUE(resumedOnMain);
     EXPECT_EQ(task.GetResult(), 42);
 
@@ -305,7 +308,7 @@ TEST_F(TimingTest, ThreadPoolRoundTripComesBackToTheMainThread) {
         try {
             co_await RunOnThreadPool([] { throw std::runtime_error("worker"); });
         } catch (const std::runtime_error&) {
-            faultSeenOnMain = std::this_thread::get_id() == mainId;
+            faultSeenOnMain = PlayerLoop::IsMainThread();
         }
     };
     auto f = failing();

@@ -243,7 +243,9 @@ BuildResult BuildPackage(const BuildOptions& options) {
         CheckSafeName("extra file path", relative);
         files[relative] = file;
     }
-    for (const auto& [relative, file] : files) {
+    for (const auto& entry : files) {
+        // Named, not bound: lambdas below capture it.
+        const std::string& relative = entry.first;
         CheckSafeName("content file path", relative);
         if (std::any_of(rules.exclude.begin(), rules.exclude.end(),
                         [&](const std::string& glob) { return GlobMatch(glob, relative); }))
@@ -253,7 +255,7 @@ BuildResult BuildPackage(const BuildOptions& options) {
                                [&](const std::string& glob) { return GlobMatch(glob, relative); });
         });
         if (rule == rules.bundles.end()) throw FormatException(relative + ": matches no bundle of package.json");
-        rule->files.emplace_back(relative, file);
+        rule->files.emplace_back(relative, entry.second);
     }
 
     std::vector<BuiltBundle> built;
