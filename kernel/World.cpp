@@ -125,7 +125,8 @@ void World::AddSingleton(ISingleton* singleton) {
     if (singleton == nullptr) throw vorn::ArgumentNullException("singleton");
     auto& s = S();
     Held held{vorn::Ref<vorn::RefCounted>(&singleton->AsObject()), singleton};
-    const vorn::rt::Type* type = vorn::rt::InternType(typeid(*held.keep));
+    const vorn::RefCounted& object = *held.keep;
+    const vorn::rt::Type* type = vorn::rt::InternType(typeid(object));
     if (s.singletonTypes.count(type)) throw vorn::InvalidOperationException("already exist singleton: " + type->Name());
     s.singletonTypes.emplace(type, held);
     s.singletons.push_back(held);

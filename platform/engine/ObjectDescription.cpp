@@ -192,8 +192,9 @@ json DescribeObject(const SceneObject& obj) {
     for (auto& c : EngineAccess::Components(obj)) {
         if (dynamic_cast<const Transform*>(c.Get())) continue;
         const rt::Type* type = c->GetType();
-        if (type->TypeInfo() != typeid(*c) || !type->CanCreate()) {
-            Console::Warning("'" + obj.Name() + "': a component of unregistered type " + typeid(*c).name() +
+        const Component& component = *c;
+        if (type->TypeInfo() != typeid(component) || !type->CanCreate()) {
+            Console::Warning("'" + obj.Name() + "': a component of unregistered type " + typeid(component).name() +
                              " cannot be copied; skipped.");
             continue;
         }
