@@ -1,7 +1,5 @@
 #include "kernel/TimeHelper.h"
 
-#include <ctime>
-
 #include "platform/rt/Exception.h"
 
 namespace VornGame {
@@ -21,12 +19,6 @@ std::int64_t TimeHelper::ServerNow() { return Info().ServerNow(); }
 std::int64_t TimeHelper::ClientFrameTime() { return Info().ClientFrameTime(); }
 std::int64_t TimeHelper::ServerFrameTime() { return Info().ServerFrameTime(); }
 
-TimeInfo::DateTime TimeHelper::DateTimeNow() {
-    std::int64_t ms = Info().ClientNow();
-    std::time_t secs = static_cast<std::time_t>(ms / 1000);
-    std::tm local{};
-    localtime_r(&secs, &local);
-    return TimeInfo::DateTime{} + std::chrono::milliseconds(ms) + std::chrono::seconds(local.tm_gmtoff);
-}
+TimeInfo::DateTime TimeHelper::DateTimeNow() { return vorn::DateTime::Now(); }
 
 }  // namespace VornGame

@@ -20,7 +20,7 @@ public:
     static std::int64_t ServerNow();
     static std::int64_t ClientFrameTime();
     static std::int64_t ServerFrameTime();
-    // The device's local date and time (the clock's now moved by the local UTC offset).
+    // The device's local date and time (vorn::DateTime::Now, kind Local).
     static TimeInfo::DateTime DateTimeNow();
 };
 

@@ -19,17 +19,16 @@ std::function<std::int64_t()>& Clock() {
 
 void TimeInfo::SetClock(std::function<std::int64_t()> nowMs) { Clock() = std::move(nowMs); }
 
-TimeInfo::TimeInfo() : dt1970(DateTime{}), dt(dt1970) { FrameTime = ClientNow(); }
+TimeInfo::TimeInfo() : dt1970(DateTime::UnixEpoch()), dt(dt1970) { FrameTime = ClientNow(); }
 
 void TimeInfo::SetTimeZone(int hours) {
+    dt = dt1970.AddTicks(static_cast<std::int64_t>(hours) * vorn::TimeSpan::TicksPerHour);
     timeZone = hours;
-    dt = dt1970 + std::chrono::hours(hours);
 }
 
 std::int64_t TimeInfo::ClientNow() const {
     if (auto& c = Clock()) return c();
-    auto now = std::chrono::time_point_cast<DateTime::duration>(std::chrono::system_clock::now());
-    return std::chrono::duration_cast<std::chrono::milliseconds>(now - dt1970).count();
+    return (DateTime::UtcNow().Ticks() - dt1970.Ticks()) / vorn::TimeSpan::TicksPerMillisecond;
 }
 
 std::int64_t TimeInfo::ServerNow() const {
@@ -38,11 +37,14 @@ std::int64_t TimeInfo::ServerNow() const {
 }
 
 TimeInfo::DateTime TimeInfo::ToDateTime(std::int64_t timeStamp) const {
-    return dt + std::chrono::milliseconds(timeStamp);
+    constexpr std::int64_t kTpm = vorn::TimeSpan::TicksPerMillisecond;
+    if (timeStamp > INT64_MAX / kTpm || timeStamp < INT64_MIN / kTpm)
+        throw vorn::ArgumentOutOfRangeException("timeStamp: the result is outside the range of DateTime");
+    return dt.AddTicks(timeStamp * kTpm);
 }
 
 std::int64_t TimeInfo::Transition(DateTime d) const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(d - dt).count();
+    return (d.Ticks() - dt.Ticks()) / vorn::TimeSpan::TicksPerMillisecond;
 }
 
 void TimeInfo::Update() { FrameTime = ClientNow(); }

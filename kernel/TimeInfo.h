@@ -2,26 +2,23 @@
 // The kernel clock in milliseconds since 1970-01-01 UTC: client time, server
 // time (client plus an offset) and a frame time taken once per frame.
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
-#include <ratio>
 
 #include "kernel/Singleton.h"
+#include "platform/rt/DateTime.h"
 
 namespace VornGame {
 
 class TimeInfo : public Singleton<TimeInfo>, public ISingletonUpdate {
     VORN_CLASS(TimeInfo, Singleton<TimeInfo>)
 public:
-    // 100 ns ticks on the system clock's epoch.
-    using DateTime = std::chrono::time_point<std::chrono::system_clock,
-                                             std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>;
+    using DateTime = vorn::DateTime;
 
     TimeInfo();
 
     // Replaces the real-time source (ms since 1970 UTC); null restores the
-    // system clock. Tests drive ids and frame times through it.
+    // device clock (vorn::DateTime::UtcNow). Tests drive ids and frame times through it.
     static void SetClock(std::function<std::int64_t()> nowMs);
 
     int TimeZone() const noexcept { return timeZone; }
@@ -33,9 +30,9 @@ public:
     std::int64_t ServerNow() const;
     std::int64_t ClientFrameTime() const noexcept { return FrameTime; }
     std::int64_t ServerFrameTime() const noexcept { return FrameTime + ServerMinusClientTime; }
-    // The local epoch plus the milliseconds.
+    // The local epoch plus the milliseconds (ArgumentOutOfRangeException outside the range of DateTime).
     DateTime ToDateTime(std::int64_t timeStamp) const;
-    // Whole milliseconds from the local epoch to d (truncated toward zero).
+    // Whole milliseconds from the local epoch to d (tick difference truncated toward zero; kinds ignored).
     std::int64_t Transition(DateTime d) const;
 
     // FrameTime = ClientNow().

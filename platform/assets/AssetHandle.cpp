@@ -1,5 +1,6 @@
 #include "platform/assets/AssetHandle.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/assets/BoundedJson.h"
@@ -187,7 +188,8 @@ void BundleLoader::LoadSimulated() {
     reader_ = BundleReader::FromBytes(writer.Finish());
 }
 
-const BundleLoader::Decoded& BundleLoader::GetAsset(const AssetInfo& asset) {
+const BundleLoader::Decoded& BundleLoader::GetAsset(const AssetInfo& asset,
+                                                    const std::vector<Ref<BundleLoader>>& loaded) {
     if (auto it = decoded_.find(asset.location); it != decoded_.end()) return it->second;
     if (!reader_) throw InvalidOperationException("bundle " + bundle_.name + " is not loaded");
     const BundleEntry* entry = reader_->FindByLocation(asset.location);
@@ -195,8 +197,34 @@ const BundleLoader::Decoded& BundleLoader::GetAsset(const AssetInfo& asset) {
     if (entry->kind != asset.type)
         throw FormatException("asset " + asset.location + " is " + std::string(AssetKindName(entry->kind)) +
                               " in its bundle but " + std::string(AssetKindName(asset.type)) + " in the manifest");
+    if (std::find(decoding_.begin(), decoding_.end(), asset.location) != decoding_.end())
+        throw FormatException("asset " + asset.location + " references itself");
+    // A settings asset may reference assets of this bundle or of its dependencies.
+    const AssetReferenceResolver resolver = [this, &loaded](const std::string& location) -> ReferencedAsset {
+        const auto& manifest = mode_->ActiveManifest();
+        const AssetInfo* target = manifest ? manifest->FindAsset(location) : nullptr;
+        if (!target) throw FormatException("the package holds no asset at \"" + location + "\"");
+        bool reachable = false;
+        for (const BundleInfo* b : manifest->BundleWithDependencies(bundle_.name))
+            reachable |= b->name == target->bundle;
+        if (!reachable)
+            throw FormatException("the asset \"" + location + "\" is in bundle " + target->bundle + ", which is not " +
+                                  bundle_.name + " or one of its dependencies");
+        if (target->bundle == bundle_.name) return {GetAsset(*target, loaded).asset, nullptr};
+        for (const Ref<BundleLoader>& other : loaded)
+            if (other->Bundle().name == target->bundle && other->Status() == EOperationStatus::Succeed)
+                return {other->GetAsset(*target, loaded).asset, other};
+        throw InvalidOperationException("bundle " + target->bundle + " is not loaded");
+    };
+    decoding_.push_back(asset.location);
     Decoded decoded;
-    decoded.asset = DecodeAsset(*entry, reader_->Payload(*entry), &decoded.subAssets);
+    try {
+        decoded.asset = DecodeAsset(*entry, reader_->Payload(*entry), &decoded.subAssets, &resolver);
+    } catch (...) {
+        decoding_.pop_back();
+        throw;
+    }
+    decoding_.pop_back();
     return decoded_.emplace(asset.location, std::move(decoded)).first->second;
 }
 
@@ -239,14 +267,14 @@ void AssetProvider::OnUpdate() {
     BundleLoader& own = *bundles_.back();
     switch (kind_) {
         case ProviderKind::Asset:
-            asset = own.GetAsset(info_).asset;
+            asset = own.GetAsset(info_, bundles_).asset;
             break;
         case ProviderKind::SubAssets:
-            subAssets = own.GetAsset(info_).subAssets;
+            subAssets = own.GetAsset(info_, bundles_).subAssets;
             break;
         case ProviderKind::AllAssets: {
             std::vector<Ref<engine::Object>> all;
-            for (const auto& info : bundleAssets) all.push_back(own.GetAsset(info).asset);
+            for (const auto& info : bundleAssets) all.push_back(own.GetAsset(info, bundles_).asset);
             allAssets = std::move(all);
             break;
         }

@@ -105,7 +105,35 @@ Ref<AudioClip> DecodeWav(const std::string& name, std::span<const std::uint8_t> 
     throw FormatException("WAV file without a data chunk");
 }
 
-Ref<engine::SettingsAsset> DecodeSettings(const BundleEntry& entry, std::span<const std::uint8_t> payload) {
+// Settings references: built-in resources through the engine, assets through the bundle's resolver.
+class BundleSettingsContext : public engine::SettingsReferenceContext {
+public:
+    BundleSettingsContext(const BundleEntry& entry, engine::SettingsAsset& asset,
+                          const AssetReferenceResolver* resolver)
+        : SettingsReferenceContext(entry.location), asset_(asset), resolver_(resolver) {}
+
+protected:
+    Ref<engine::Object> ResolveAsset(const std::string& location, const rt::Type* expected) override {
+        if (!resolver_) return SettingsReferenceContext::ResolveAsset(location, expected);
+        ReferencedAsset found = (*resolver_)(location);
+        if (!found.object) throw FormatException("the asset \"" + location + "\" did not load");
+        if (!found.object->GetType()->IsAssignableTo(expected))
+            throw FormatException("the asset \"" + location + "\" is a " + found.object->GetType()->Name() +
+                                  ", not a " + expected->Name());
+        asset_.HoldWhileAlive(std::move(found.holder));
+        return found.object;
+    }
+    void UnknownField(const rt::Type&, const std::string&) override {
+        // Members the type no longer has are skipped, as a renamed or removed field would be.
+    }
+
+private:
+    engine::SettingsAsset& asset_;
+    const AssetReferenceResolver* resolver_;
+};
+
+Ref<engine::SettingsAsset> DecodeSettings(const BundleEntry& entry, std::span<const std::uint8_t> payload,
+                                          const AssetReferenceResolver* resolver) {
     const rt::Type* type = rt::FindType(entry.settingsType);
     if (!type) throw FormatException("settings type " + entry.settingsType + " is not registered");
     if (!type->IsAssignableTo(rt::TypeOf<engine::SettingsAsset>()))
@@ -118,15 +146,14 @@ Ref<engine::SettingsAsset> DecodeSettings(const BundleEntry& entry, std::span<co
     Ref<engine::SettingsAsset> asset = RefCast<engine::SettingsAsset>(created);
     if (!asset) throw FormatException("type " + entry.settingsType + " did not create a settings asset");
     asset->SetName(entry.name);
-    for (auto it = fields.begin(); it != fields.end(); ++it) {
-        // Members the type no longer has are skipped, as a renamed or removed field would be.
-        const rt::FieldInfo* field = type->GetField(it.key());
-        if (!field) continue;
-        try {
-            field->SetValue(*asset, it.value());
-        } catch (const std::exception& e) {
-            throw FormatException("settings field " + it.key() + ": " + e.what());
-        }
+    BundleSettingsContext context(entry, *asset, resolver);
+    rt::ReferenceScope scope(context);
+    try {
+        rt::ReadFields(*asset, type, fields);
+    } catch (...) {
+        // What it already holds goes with it.
+        engine::Object::DestroyImmediate(asset.Get());
+        throw;
     }
     return asset;
 }
@@ -166,7 +193,7 @@ Ref<SkeletonData> DecodeSkeleton(const std::string& name, std::span<const std::u
 }  // namespace
 
 Ref<engine::Object> DecodeAsset(const BundleEntry& entry, std::span<const std::uint8_t> payload,
-                                std::vector<Ref<engine::Object>>* subAssets) {
+                                std::vector<Ref<engine::Object>>* subAssets, const AssetReferenceResolver* resolver) {
     Ref<engine::Object> asset;
     try {
         switch (entry.kind) {
@@ -207,7 +234,7 @@ Ref<engine::Object> DecodeAsset(const BundleEntry& entry, std::span<const std::u
                 asset = DecodeWav(entry.name, payload);
                 break;
             case AssetKind::Settings:
-                asset = DecodeSettings(entry, payload);
+                asset = DecodeSettings(entry, payload, resolver);
                 break;
             case AssetKind::Skeleton:
                 asset = DecodeSkeleton(entry.name, payload);

@@ -4,6 +4,7 @@
 // engine::SettingsAsset subclasses, created by their registered type name.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -130,12 +131,24 @@ private:
     std::string json_;
 };
 
+// An asset that a settings asset references by location ({"asset": location}, see engine/SettingsAsset.h),
+// and what keeps its bundle loaded when that is not the settings asset's own bundle.
+struct ReferencedAsset {
+    Ref<engine::Object> object;
+    Ref<RefCounted> holder;
+};
+// Resolves a location for the bundle being decoded; throws FormatException when the location is not in that
+// bundle or one of its dependencies.
+using AssetReferenceResolver = std::function<ReferencedAsset(const std::string& location)>;
+
 // Builds the asset object of a bundle entry. Sub-assets (an atlas's sprites, the one sprite of a texture,
 // otherwise the asset itself) are appended to `subAssets` when given. Throws vorn::FormatException with
 // the location and what is wrong; a settings type that is not registered or not an engine::SettingsAsset
-// is an error, never a guess.
+// is an error, never a guess. Asset references of a settings asset go to `resolver` (refused without one);
+// the settings asset holds what the resolver says keeps them loaded.
 Ref<engine::Object> DecodeAsset(const BundleEntry& entry, std::span<const std::uint8_t> payload,
-                                std::vector<Ref<engine::Object>>* subAssets = nullptr);
+                                std::vector<Ref<engine::Object>>* subAssets = nullptr,
+                                const AssetReferenceResolver* resolver = nullptr);
 
 // Bounds applied while decoding.
 inline constexpr int MaxTextureDimension = 16384;

@@ -13,9 +13,7 @@ std::string Where(std::string_view what, const std::string& where, std::string_v
     return text;
 }
 
-}  // namespace
-
-nlohmann::json ParseBoundedJson(std::string_view text, std::string_view what, std::size_t maxBytes, int maxDepth) {
+void CheckBounds(std::string_view text, std::string_view what, std::size_t maxBytes, int maxDepth) {
     if (text.size() > maxBytes)
         throw FormatException(std::string(what) + ": " + std::to_string(text.size()) +
                               " bytes, more than the limit of " + std::to_string(maxBytes));
@@ -24,6 +22,9 @@ nlohmann::json ParseBoundedJson(std::string_view text, std::string_view what, st
     bool inString = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
+        // The parser takes a NUL byte for the end of the text and would drop what follows it.
+        if (c == '\0')
+            throw FormatException(std::string(what) + ": bad JSON: a NUL byte at offset " + std::to_string(i));
         if (inString) {
             if (c == '\\')
                 ++i;
@@ -38,11 +39,27 @@ nlohmann::json ParseBoundedJson(std::string_view text, std::string_view what, st
             --depth;
         }
     }
+}
+
+template <class Json>
+Json ParseChecked(std::string_view text, std::string_view what, std::size_t maxBytes, int maxDepth) {
+    CheckBounds(text, what, maxBytes, maxDepth);
     try {
-        return nlohmann::json::parse(text.begin(), text.end());
+        return Json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::exception& e) {
         throw FormatException(std::string(what) + ": bad JSON: " + e.what());
     }
+}
+
+}  // namespace
+
+nlohmann::json ParseBoundedJson(std::string_view text, std::string_view what, std::size_t maxBytes, int maxDepth) {
+    return ParseChecked<nlohmann::json>(text, what, maxBytes, maxDepth);
+}
+
+nlohmann::ordered_json ParseBoundedOrderedJson(std::string_view text, std::string_view what, std::size_t maxBytes,
+                                               int maxDepth) {
+    return ParseChecked<nlohmann::ordered_json>(text, what, maxBytes, maxDepth);
 }
 
 const nlohmann::json& RequireMember(const nlohmann::json& object, std::string_view key, std::string_view what,

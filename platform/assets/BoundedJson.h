@@ -10,6 +10,9 @@
 namespace vorn::assets {
 
 nlohmann::json ParseBoundedJson(std::string_view text, std::string_view what, std::size_t maxBytes, int maxDepth);
+// The same keeping the members of objects in text order.
+nlohmann::ordered_json ParseBoundedOrderedJson(std::string_view text, std::string_view what, std::size_t maxBytes,
+                                               int maxDepth);
 
 // Typed member access for validating parsers; `where` names the object in error texts ("bundles[3]").
 const nlohmann::json& RequireMember(const nlohmann::json& object, std::string_view key, std::string_view what,

@@ -28,8 +28,10 @@ public:
         Ref<engine::Object> asset;
         std::vector<Ref<engine::Object>> subAssets;
     };
-    // Throws when the bundle does not hold the location or its payload does not decode.
-    const Decoded& GetAsset(const AssetInfo& asset);
+    // Throws when the bundle does not hold the location or its payload does not decode. `loaded` are the
+    // loaded bundles of the request (this one among them), where asset references of settings assets are
+    // looked up.
+    const Decoded& GetAsset(const AssetInfo& asset, const std::vector<Ref<BundleLoader>>& loaded);
     // Marks every decoded object unloaded.
     void Unload();
     void Step() { OperationSystem::UpdateNow(*this); }
@@ -46,6 +48,7 @@ private:
     std::optional<BundleReader> reader_;
     std::unique_ptr<detail::FileDownload> download_;
     std::map<std::string, Decoded> decoded_;
+    std::vector<std::string> decoding_;  // locations being decoded (references may nest)
 };
 
 enum class ProviderKind { Asset, SubAssets, AllAssets };

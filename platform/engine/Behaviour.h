@@ -4,7 +4,8 @@
 // frame goes on. Awake runs once, when the object is first active in the
 // hierarchy; OnEnable each time the behaviour becomes enabled and active;
 // Start once, before its first Update, at the start-up step of the frame after
-// it woke; OnDisable and OnDestroy when it is disabled or destroyed.
+// it woke; OnGui once a frame after LateUpdate; OnDisable and OnDestroy when it
+// is disabled or destroyed.
 // Behaviours are updated in the order of their creation.
 
 #include <type_traits>
@@ -46,6 +47,8 @@ protected:
     virtual void Start() {}
     virtual void Update() {}
     virtual void LateUpdate() {}
+    // The immediate-mode GUI pass, after the late update (Gui.h).
+    virtual void OnGui() {}
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*paused*/) {}

@@ -5,8 +5,14 @@
 #include "platform/engine/EngineInternal.h"
 
 VORN_TYPE(vorn::engine::Component);
+VORN_TYPE(vorn::engine::RequiredComponentAttribute);
 
 namespace vorn::engine {
+
+RequiredComponentAttribute::RequiredComponentAttribute(const rt::Type* a, const rt::Type* b, const rt::Type* c) {
+    for (const rt::Type* t : {a, b, c})
+        if (t) types.push_back(t);
+}
 
 Component::Component() = default;
 Component::~Component() = default;
@@ -38,6 +44,7 @@ void Component::DestroyNow() {
     }
     MarkDead();
     Guarded([&] { onDestroyed_.Raise(); });
+    EngineAccess::ReleaseReferences(*this);
 }
 
 }  // namespace vorn::engine

@@ -8,6 +8,15 @@
 
 namespace vorn::engine {
 
+// On a component class (VORN_TYPE(...).Attr<RequiredComponentAttribute>(TypeOf<Camera>())): adding the
+// component, by code or from a description, first adds each listed type its object lacks. Inherited.
+class RequiredComponentAttribute : public rt::Attribute {
+    VORN_CLASS(RequiredComponentAttribute, rt::Attribute)
+    explicit RequiredComponentAttribute(const rt::Type* a, const rt::Type* b = nullptr, const rt::Type* c = nullptr);
+    bool AllowMultiple() const override { return true; }
+    std::vector<const rt::Type*> types;
+};
+
 class Component : public Object {
     VORN_CLASS(Component, Object)
 public:

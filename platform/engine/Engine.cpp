@@ -6,9 +6,13 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/engine/Animator.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/EngineInternal.h"
 #include "platform/engine/FrameHooks.h"
+#include "platform/engine/Gui.h"
+#include "platform/engine/Input.h"
+#include "platform/engine/Layers.h"
 #include "platform/engine/ObjectDescription.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/SceneManager.h"
@@ -89,6 +93,7 @@ void ReadAppFile(const std::string& appDir) {
         if (auto v = doc.find("version"); v != doc.end()) Application::SetVersion(v->get<std::string>());
         if (auto s = doc.find("scenes"); s != doc.end()) SceneManager::SetBuildList(s->get<std::vector<std::string>>());
         if (auto d = doc.find("development"); d != doc.end()) Application::SetIsDevelopmentBuild(d->get<bool>());
+        if (auto l = doc.find("layers"); l != doc.end()) Layers::ReadTable(*l, file.string());
     } catch (const nlohmann::json::exception& e) {
         throw FormatException(file.string() + ": " + e.what());
     }
@@ -120,8 +125,9 @@ void Engine::Start(const EngineOptions& options) {
 bool Engine::IsStarted() { return E().started; }
 
 void Engine::Step(float dt) {
-    // 1. time
+    // 1. time (and the pointer as set since the last frame)
     Time::BeginFrame(dt);
+    Input::BeginFrame();
     // 2. early update
     Guarded([] { FrameHooks::Run(FramePhase::EarlyUpdate); });
     Guarded([] { task::PlayerLoop::DrainInbox(); });
@@ -141,12 +147,19 @@ void Engine::Step(float dt) {
     Guarded([] { FrameHooks::Run(FramePhase::Update); });
     RunTiming(task::Timing::Update);
     detail::RunRoutines();
+    Guarded([] { detail::AdvanceAnimators(); });
     // 5. late update
     ForEachBehaviour([](Behaviour& b) {
         if (EngineAccess::Started(b) && b.IsActiveAndEnabled()) EngineAccess::CallLateUpdate(b);
     });
     Guarded([] { FrameHooks::Run(FramePhase::LateUpdate); });
     RunTiming(task::Timing::LateUpdate);
+    // the immediate-mode GUI pass
+    Gui::BeginPass();
+    ForEachBehaviour([](Behaviour& b) {
+        if (EngineAccess::Started(b) && b.IsActiveAndEnabled()) EngineAccess::CallGui(b);
+    });
+    Gui::EndPass();
     // 6. end of frame
     RunTiming(task::Timing::EndOfFrame);
     ProcessDestroyQueue();
@@ -219,6 +232,10 @@ void Engine::Reset() {
     Application::Reset();
     Screen::Reset();
     SplashScreen::Reset();
+    Layers::Reset();
+    Input::Reset();
+    Physics::Reset();
+    Gui::Reset();
 }
 
 }  // namespace vorn::engine

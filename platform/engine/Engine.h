@@ -5,12 +5,16 @@
 //      inbox, task timing EarlyUpdate, asynchronous scene loads;
 //   3. Start of behaviours woken since the last frame;
 //   4. Update of behaviours, frame hooks, task timing Update, frame routines;
-//   5. LateUpdate of behaviours, frame hooks, task timing LateUpdate;
+//   5. LateUpdate of behaviours, frame hooks, task timing LateUpdate, then the
+//      immediate-mode GUI pass (OnGui);
 //   6. end of frame: task timing EndOfFrame, deferred destruction.
+// The pointer state is taken right after the time, animators advance after the
+// frame routines of step 4.
 // Behaviours are visited in the order they were created.
 //
 // The application folder may hold app.json: { "version": "1.2.0", "scenes": ["Start", "Game"],
-// "development": false } — the application version, the build list and the development flag.
+// "development": false, "layers": { "Unit": 8 } } — the application version, the build list, the
+// development flag and layer names beyond the built-in ones (Layers.h).
 
 #include <functional>
 #include <string>

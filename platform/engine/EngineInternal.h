@@ -41,6 +41,9 @@ struct EngineAccess {
     static void CallLateUpdate(Behaviour& b) {
         Guarded([&] { b.LateUpdate(); });
     }
+    static void CallGui(Behaviour& b) {
+        Guarded([&] { b.OnGui(); });
+    }
     static void CallPause(Behaviour& b, bool paused) {
         Guarded([&] { b.OnApplicationPause(paused); });
     }
@@ -52,6 +55,11 @@ struct EngineAccess {
     static bool Awoken(const Behaviour& b) { return b.awoken_; }
 
     static void DestroyNow(Object& o) { o.DestroyNow(); }
+    // Reference fields of a destroyed component let go, so components referring to each other
+    // (or to themselves through a configured event) are freed.
+    static void ReleaseReferences(Component& c) {
+        Guarded([&] { c.GetType()->ReleaseReferences(c); });
+    }
     static void MarkDead(Object& o) { o.alive_ = false; }
     static bool& DestroyPending(Object& o) { return o.destroyPending_; }
     static void SetName(Object& o, std::string name) { o.name_ = std::move(name); }

@@ -16,7 +16,7 @@ public:
     using Token = std::uint64_t;
 
     // Orders used: HTTP poll 0, asset-system slice 10 (early update);
-    // UI toolkit 0 (update).
+    // UI toolkit 0, tweens 20, audio positions 30 (update); canvas layout 100 (late update).
     static Token Add(FramePhase phase, int order, std::function<void()> fn) {
         PhaseList& p = L(phase);
         Token t = ++Next();

@@ -18,6 +18,9 @@ class Transform;
 class Object : public RefCounted {
     VORN_CLASS(Object, RefCounted)
 public:
+    // Fields holding engine objects are references, never nested records (rt/FieldJson.h).
+    using FieldsByReference = void;
+
     Object();
     explicit Object(std::string name);
     ~Object() override;

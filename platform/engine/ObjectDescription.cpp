@@ -1,5 +1,6 @@
 #include "platform/engine/ObjectDescription.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -7,6 +8,7 @@
 #include <typeinfo>
 
 #include "platform/engine/EngineInternal.h"
+#include "platform/engine/Layers.h"
 #include "platform/engine/Scene.h"
 #include "platform/rt/Exception.h"
 
@@ -64,12 +66,16 @@ glm::vec<N, float> Vec(const json& o, const char* key, glm::vec<N, float> fallba
     return out;
 }
 
-void ApplyFields(Component& c, const json& fields, const std::string& where) {
+void ApplyFields(Component& c, const json& fields, const std::string& where, ReferenceFixups& fixups) {
     const rt::Type* type = c.GetType();
     for (auto& [name, value] : fields.items()) {
         const rt::FieldInfo* f = type->GetField(name);
         if (!f) {
             Console::Warning(where + ": '" + type->FullName() + "' has no public field '" + name + "'; skipped.");
+            continue;
+        }
+        if (rt::ContainsReference(value)) {
+            fixups.pending.push_back({Ref<Component>(&c), f, value, where});
             continue;
         }
         try {
@@ -80,7 +86,8 @@ void ApplyFields(Component& c, const json& fields, const std::string& where) {
     }
 }
 
-void Build(const json& d, SceneObject* parent, Ref<SceneObject>& out, const std::string& where, int depth, int& count) {
+void Build(const json& d, SceneObject* parent, Ref<SceneObject>& out, const std::string& where, int depth, int& count,
+           ReferenceFixups& fixups) {
     if (!d.is_object()) Fail(where, "an object description must be a JSON object");
     if (depth > kMaxObjectDepth) Fail(where, "objects are nested deeper than " + std::to_string(kMaxObjectDepth));
     if (++count > kMaxObjectCount) Fail(where, "more than " + std::to_string(kMaxObjectCount) + " objects");
@@ -95,7 +102,10 @@ void Build(const json& d, SceneObject* parent, Ref<SceneObject>& out, const std:
     if (parent) t->SetParent(parent->GetTransform().Get(), false);
 
     if (auto* a = Member(d, "active", json::value_t::boolean, here)) obj->SetActive(a->get<bool>());
-    if (auto* l = Member(d, "layer", json::value_t::number_integer, here)) obj->SetLayer(l->get<int>());
+    if (auto* l = Member(d, "layer", json::value_t::number_integer, here)) {
+        if (!(l->get<long long>() >= 0 && l->get<long long>() < Layers::kCount)) Fail(here, "'layer' must be from 0 to 31");
+        obj->SetLayer(l->get<int>());
+    }
     if (auto* g = Member(d, "tag", json::value_t::string, here)) obj->SetTag(g->get<std::string>());
     if (rect) {
         // Layout first: the transform's position below is then taken as it stands.
@@ -121,6 +131,8 @@ void Build(const json& d, SceneObject* parent, Ref<SceneObject>& out, const std:
     }
 
     if (auto* comps = Member(d, "components", json::value_t::array, here)) {
+        // Components added for a requirement, until the list names them.
+        std::vector<Ref<Component>> required;
         for (size_t i = 0; i < comps->size(); ++i) {
             const json& cd = (*comps)[i];
             std::string at = here + ".components[" + std::to_string(i) + "]";
@@ -134,8 +146,24 @@ void Build(const json& d, SceneObject* parent, Ref<SceneObject>& out, const std:
             }
             if (!type->IsAssignableTo(rt::TypeOf<Component>()) || !type->CanCreate())
                 Fail(at, "'" + type->FullName() + "' is not a component that can be created");
-            auto c = obj->AddComponent(type);
-            if (auto* f = Member(cd, "fields", json::value_t::object, at)) ApplyFields(*c, *f, at);
+            Ref<Component> c;
+            auto claim = std::find_if(required.begin(), required.end(),
+                                      [&](const Ref<Component>& r) { return r->GetType() == type; });
+            if (claim != required.end()) {
+                c = *claim;
+                required.erase(claim);
+            } else {
+                auto before = EngineAccess::Components(*obj);
+                try {
+                    c = obj->AddComponent(type);
+                } catch (const InvalidOperationException& e) {
+                    Fail(at, e.Message());
+                }
+                for (auto& added : EngineAccess::Components(*obj))
+                    if (added != c && std::find(before.begin(), before.end(), added) == before.end())
+                        required.push_back(added);
+            }
+            if (auto* f = Member(cd, "fields", json::value_t::object, at)) ApplyFields(*c, *f, at, fixups);
             if (auto* e = Member(cd, "enabled", json::value_t::boolean, at))
                 if (auto* b = dynamic_cast<Behaviour*>(c.Get())) b->SetEnabled(e->get<bool>());
         }
@@ -143,7 +171,7 @@ void Build(const json& d, SceneObject* parent, Ref<SceneObject>& out, const std:
     if (auto* children = Member(d, "children", json::value_t::array, here)) {
         for (auto& cd : *children) {
             Ref<SceneObject> ignored;
-            Build(cd, obj.Get(), ignored, here, depth + 1, count);
+            Build(cd, obj.Get(), ignored, here, depth + 1, count, fixups);
         }
     }
 }
@@ -156,17 +184,189 @@ json Vec(const float* v, int n) {
 
 }  // namespace
 
-Ref<SceneObject> BuildDormantObject(const json& d, const std::string& where, int* count) {
+Ref<SceneObject> BuildDormantObject(const json& d, const std::string& where, int* count, ReferenceFixups* fixups) {
     int local = 0;
     int& n = count ? *count : local;
+    ReferenceFixups own;
     Ref<SceneObject> root;
     try {
-        Build(d, nullptr, root, where, 0, n);
+        Build(d, nullptr, root, where, 0, n, fixups ? *fixups : own);
+        if (!fixups) ResolveReferences(own, {root});
     } catch (...) {
         if (root.Get()) EngineAccess::DestroyNow(*root);
         throw;
     }
     return root;
+}
+
+namespace {
+
+// The object or component a reference names on `obj`.
+Ref<RefCounted> Pick(SceneObject& obj, const json& form, const rt::Type* expected, const std::string& path) {
+    const rt::Type* type = nullptr;
+    if (auto t = form.find("type"); t != form.end() && !t->is_null()) {
+        if (!t->is_string()) throw FormatException("the reference's \"type\" must be a type name");
+        type = rt::FindType(t->get<std::string>());
+        if (!type) throw FormatException("unknown type '" + t->get<std::string>() + "'");
+    } else if (expected && expected->IsAssignableTo(rt::TypeOf<Component>())) {
+        type = expected;
+    }
+    if (!type || type->IsAssignableTo(rt::TypeOf<SceneObject>())) return Ref<RefCounted>(&obj);
+    if (!type->IsAssignableTo(rt::TypeOf<Component>()))
+        throw FormatException("'" + type->FullName() + "' is not a scene object or component type");
+    auto c = obj.GetComponent(type);
+    if (!c.Get()) throw FormatException("'" + path + "' has no " + type->FullName());
+    return c;
+}
+
+// References by path from the top-level objects of a file.
+class PathReferences : public rt::ReferenceContext {
+public:
+    explicit PathReferences(const std::vector<Ref<SceneObject>>& tops) : tops_(tops) {}
+
+    Ref<RefCounted> Resolve(const json& form, const rt::Type* expected) override {
+        auto r = form.find("$ref");
+        if (r == form.end() || !r->is_string()) throw FormatException("a reference needs a \"$ref\" path");
+        std::string path = r->get<std::string>();
+        std::string_view rest = path;
+        auto slash = rest.find('/');
+        std::string_view top = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        for (auto& t : tops_) {
+            if (!t.Get() || t->Name() != top) continue;
+            SceneObject* found = t.Get();
+            if (!rest.empty()) {
+                auto ft = t->GetTransform()->Find(rest);
+                if (!ft.Get()) continue;
+                found = ft->OwnerObject();
+            }
+            return Pick(*found, form, expected, path);
+        }
+        throw FormatException("no object at '" + path + "'");
+    }
+    json Describe(const RefCounted&) override {
+        throw InvalidOperationException("references are not written back to files");
+    }
+
+private:
+    const std::vector<Ref<SceneObject>>& tops_;
+};
+
+// References of a copy: written as indices into a table of the originals'
+// targets, read back as the copies of targets inside the original.
+class CopyReferences : public rt::ReferenceContext {
+public:
+    explicit CopyReferences(const SceneObject& original) : original_(original) {}
+    void SetCopy(SceneObject& copy) { copy_ = &copy; }
+
+    json Describe(const RefCounted& target) override {
+        auto* o = dynamic_cast<const Object*>(&target);
+        if (!o) throw InvalidOperationException("only engine objects can be referenced");
+        for (size_t i = 0; i < table_.size(); ++i)
+            if (table_[i].Get() == o) return {{"$id", i}};
+        table_.emplace_back(const_cast<Object*>(o));
+        return {{"$id", table_.size() - 1}};
+    }
+
+    Ref<RefCounted> Resolve(const json& form, const rt::Type*) override {
+        auto id = form.find("$id");
+        if (id == form.end() || !id->is_number_unsigned() || id->get<size_t>() >= table_.size())
+            throw FormatException("a reference of a copy names no object");
+        Object* target = table_[id->get<size_t>()].Get();
+        if (!target->IsAlive()) return {};
+        if (auto* so = dynamic_cast<SceneObject*>(target)) {
+            SceneObject* mapped = Map(*so);
+            return Ref<RefCounted>(mapped ? mapped : so);
+        }
+        if (auto* c = dynamic_cast<Component*>(target); c && c->OwnerObject()) {
+            SceneObject* mapped = Map(*c->OwnerObject());
+            if (!mapped) return Ref<RefCounted>(c);
+            // The same place among the components of its exact type.
+            const std::type_info& exact = typeid(*static_cast<const Component*>(c));
+            int nth = 0;
+            for (auto& other : EngineAccess::Components(*c->OwnerObject())) {
+                const Component& o = *other;
+                if (&o == c) break;
+                if (typeid(o) == exact) ++nth;
+            }
+            for (auto& other : EngineAccess::Components(*mapped)) {
+                const Component& o = *other;
+                if (typeid(o) == exact && nth-- == 0) return Ref<RefCounted>(other.Get());
+            }
+            return {};  // the component was not copied
+        }
+        return Ref<RefCounted>(target);
+    }
+
+private:
+    // The copy of an object inside the original, or null.
+    SceneObject* Map(const SceneObject& obj) const {
+        std::vector<int> indices;
+        const Transform* t = EngineAccess::TransformOf(obj);
+        const Transform* top = EngineAccess::TransformOf(original_);
+        while (t && t != top) {
+            const Transform* p = EngineAccess::ParentOf(*t);
+            if (!p) return nullptr;
+            auto& siblings = EngineAccess::Children(*p);
+            int i = 0;
+            while (i < static_cast<int>(siblings.size()) && siblings[static_cast<size_t>(i)].Get() != t) ++i;
+            indices.push_back(i);
+            t = p;
+        }
+        if (!t || !copy_) return nullptr;
+        const Transform* c = EngineAccess::TransformOf(*copy_);
+        for (auto it = indices.rbegin(); it != indices.rend(); ++it) {
+            auto& children = EngineAccess::Children(*c);
+            if (*it >= static_cast<int>(children.size())) return nullptr;
+            c = children[static_cast<size_t>(*it)].Get();
+        }
+        return c->OwnerObject();
+    }
+
+    const SceneObject& original_;
+    SceneObject* copy_ = nullptr;
+    std::vector<Ref<Object>> table_;
+};
+
+void SetPending(ReferenceFixups& fixups) {
+    auto pending = std::move(fixups.pending);
+    fixups.pending.clear();
+    for (auto& p : pending) {
+        try {
+            p.field->SetValue(*p.component, p.value);
+        } catch (const std::exception& e) {
+            Fail(p.where, "field '" + p.field->name + "' of '" + p.component->GetType()->FullName() + "': " + e.what());
+        }
+    }
+}
+
+}  // namespace
+
+void ResolveReferences(ReferenceFixups& fixups, const std::vector<Ref<SceneObject>>& tops) {
+    if (fixups.pending.empty()) return;
+    PathReferences context(tops);
+    rt::ReferenceContext::Scope scope(context);
+    SetPending(fixups);
+}
+
+Ref<SceneObject> CopyDormantObject(const SceneObject& original) {
+    CopyReferences context(original);
+    json description;
+    {
+        rt::ReferenceContext::Scope scope(context);
+        description = DescribeObject(original);
+    }
+    ReferenceFixups fixups;
+    auto copy = BuildDormantObject(description, original.Name(), nullptr, &fixups);
+    try {
+        context.SetCopy(*copy);
+        rt::ReferenceContext::Scope scope(context);
+        SetPending(fixups);
+    } catch (...) {
+        EngineAccess::DestroyNow(*copy);
+        throw;
+    }
+    return copy;
 }
 
 json DescribeObject(const SceneObject& obj) {
@@ -181,12 +381,13 @@ json DescribeObject(const SceneObject& obj) {
     float qv[4] = {q.x, q.y, q.z, q.w};
     d["transform"] = {{"position", Vec(&p.x, 3)}, {"rotation", Vec(qv, 4)}, {"scale", Vec(&s.x, 3)}};
     if (auto* r = dynamic_cast<const RectTransform*>(t.Get())) {
-        glm::vec2 amin = r->AnchorMin(), amax = r->AnchorMax(), pv = r->Pivot(), sd = r->SizeDelta();
+        glm::vec2 amin = r->AnchorMin(), amax = r->AnchorMax(), pv = r->Pivot(), sd = r->SizeDelta(),
+                  ap = r->AnchoredPosition();
         d["rectTransform"] = {{"anchorMin", Vec(&amin.x, 2)},
                               {"anchorMax", Vec(&amax.x, 2)},
                               {"pivot", Vec(&pv.x, 2)},
-                              {"sizeDelta", Vec(&sd.x, 2)}};
-        // The position is already in the transform.
+                              {"sizeDelta", Vec(&sd.x, 2)},
+                              {"anchoredPosition", Vec(&ap.x, 2)}};
     }
     json comps = json::array();
     for (auto& c : EngineAccess::Components(obj)) {

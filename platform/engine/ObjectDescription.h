@@ -12,9 +12,20 @@
 //   }
 //
 // Every member is optional. Components are created by full runtime type name
-// and their registered public fields are set before they wake. An unknown
-// component type or field is skipped with a warning; anything else malformed
-// is a FormatException naming the place.
+// and their registered public fields are set before they wake. A component
+// listed after one that required it (RequiredComponentAttribute) takes the
+// place of the one added for the requirement. An unknown component type or
+// field is skipped with a warning; anything else malformed is a
+// FormatException naming the place.
+//
+// A field holding object references (rt/ObjectReference.h) names its object
+// by a path from the top of the file: the first segment is a top-level object
+// (a root of the scene, the template's root), the rest are child names
+// ("Canvas/Panel/Title"); "type" picks a component of that object, and without
+// it a field of a component type takes the object's first component of that
+// type. Reference fields are set once every object of the file exists, still
+// before anything wakes; a path that names nothing is a FormatException
+// naming the place.
 
 #include <string>
 #include <vector>
@@ -33,11 +44,32 @@ inline constexpr std::size_t kMaxDescriptionBytes = 16u << 20;
 // cannot be read, FormatException when it is not JSON.
 nlohmann::json ReadJsonFile(const std::string& path);
 
+// Reference fields waiting for the rest of their file.
+struct ReferenceFixups {
+    struct Pending {
+        Ref<Component> component;
+        const rt::FieldInfo* field;
+        nlohmann::json value;
+        std::string where;
+    };
+    std::vector<Pending> pending;
+};
+
 // A dormant object tree (no callbacks run, in no scene) from its description.
 // `where` names the source in errors. `count` adds up objects across calls.
-Ref<SceneObject> BuildDormantObject(const nlohmann::json& description, const std::string& where, int* count = nullptr);
+// Reference fields go to `fixups` when given (several top-level objects, as
+// in a scene), else they are resolved within this tree before returning.
+Ref<SceneObject> BuildDormantObject(const nlohmann::json& description, const std::string& where, int* count = nullptr,
+                                    ReferenceFixups* fixups = nullptr);
+// Sets the waiting fields, with paths starting at the top-level objects `tops`.
+void ResolveReferences(ReferenceFixups& fixups, const std::vector<Ref<SceneObject>>& tops);
 
-// The description of an object tree (registered fields only).
+// The description of an object tree (registered fields only; reference
+// fields only while a reference context is installed).
 nlohmann::json DescribeObject(const SceneObject& obj);
+
+// A dormant copy of a live object or template: references to objects inside
+// the original lead to their copies, others to the same objects.
+Ref<SceneObject> CopyDormantObject(const SceneObject& original);
 
 }  // namespace vorn::engine

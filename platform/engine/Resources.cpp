@@ -2,19 +2,14 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "platform/engine/Application.h"
 #include "platform/engine/EngineInternal.h"
 #include "platform/engine/ObjectDescription.h"
 #include "platform/rt/Exception.h"
 
-VORN_TYPE(vorn::engine::SettingsAsset);
-
 namespace vorn::engine {
-
-SettingsAsset::SettingsAsset() = default;
-SettingsAsset::~SettingsAsset() = default;
-
 namespace {
 
 std::map<std::string, Ref<Object>, std::less<>>& Cache() {
@@ -60,17 +55,13 @@ Ref<Object> ReadAsset(std::string_view path, const std::string& file) {
     asset->SetName(LastSegment(path));
     if (auto f = doc.find("fields"); f != doc.end()) {
         if (!f->is_object()) throw FormatException(file + ": 'fields' must be an object");
-        for (auto& [name, value] : f->items()) {
-            const rt::FieldInfo* field = type->GetField(name);
-            if (!field) {
-                Console::Warning(file + ": '" + type->FullName() + "' has no public field '" + name + "'; skipped.");
-                continue;
-            }
-            try {
-                field->SetValue(*asset, value);
-            } catch (const std::exception& e) {
-                throw FormatException(file + ": field '" + name + "': " + e.what());
-            }
+        // Nested records and references ({"resource": path}) are read through the settings context.
+        SettingsReferenceContext context(file);
+        rt::ReferenceScope scope(context);
+        try {
+            rt::ReadFields(*asset, type, *f);
+        } catch (const std::exception& e) {
+            throw FormatException(file + ": " + e.what());
         }
     }
     return asset;
@@ -92,7 +83,17 @@ Ref<Object> Cached(std::string_view path, const char* extension,
     std::string file = FileOf(path, extension);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) return {};
-    auto obj = read(path, file);
+    // A resource that references itself, directly or through others, would be read forever.
+    static auto* reading = new std::set<std::string, std::less<>>();
+    if (!reading->insert(key).second) throw FormatException(file + ": the resource references itself");
+    Ref<Object> obj;
+    try {
+        obj = read(path, file);
+    } catch (...) {
+        reading->erase(key);
+        throw;
+    }
+    reading->erase(key);
     cache.insert_or_assign(std::move(key), obj);
     return obj;
 }

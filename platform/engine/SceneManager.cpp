@@ -6,6 +6,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/EngineInternal.h"
 #include "platform/engine/ObjectDescription.h"
+#include "platform/engine/SceneLoadHold.h"
 #include "platform/rt/Exception.h"
 
 namespace vorn::engine {
@@ -104,9 +105,12 @@ std::vector<Ref<SceneObject>> SceneManager::ReadScene(const std::string& name) {
     if (it == doc.end()) return roots;
     if (!it->is_array()) throw FormatException(path + ": 'objects' must be an array");
     int count = 0;
+    ReferenceFixups fixups;
     try {
         for (size_t i = 0; i < it->size(); ++i)
-            roots.push_back(BuildDormantObject((*it)[i], name + ".objects[" + std::to_string(i) + "]", &count));
+            roots.push_back(
+                BuildDormantObject((*it)[i], name + ".objects[" + std::to_string(i) + "]", &count, &fixups));
+        ResolveReferences(fixups, roots);
     } catch (...) {
         DestroyDormant(roots);
         throw;
@@ -184,8 +188,12 @@ void SceneManager::AdvanceLoads() {
             op->Complete();
             return;
         }
-        op->SetProgress(0.9f);
     }
+    if (auto held = SceneLoadHold::Held()) {
+        op->SetProgress(std::max(op->Progress(), *held));
+        return;
+    }
+    op->SetProgress(0.9f);
     if (!op->allowSceneActivation_) return;
     loads.pop_front();
     op->scene_ = Activate(op->name_, op->buildIndex_, std::move(op->roots_));
@@ -237,9 +245,8 @@ Ref<SceneObject> Object::Instantiate(SceneObject* original, Transform* parent) {
     if (!original) throw ArgumentNullException("original");
     original->ThrowIfDestroyed();
     if (parent) parent->ThrowIfDestroyed();
-    auto description = DescribeObject(*original);
-    description["name"] = original->Name() + "(Clone)";
-    auto copy = BuildDormantObject(description, original->Name());
+    auto copy = CopyDormantObject(*original);
+    copy->SetName(original->Name() + "(Clone)");
     EngineAccess::Place(*copy, parent ? nullptr : registry::DefaultScene(), parent);
     return copy;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine/EngineInternal.h"
+#include "platform/engine/Layers.h"
 #include "platform/engine/Scene.h"
 #include "platform/rt/Exception.h"
 
@@ -62,6 +63,13 @@ void SceneObject::SetActive(bool value) {
         EngineAccess::Sleep(*this);
 }
 
+void SceneObject::SetLayer(int layer) {
+    if (layer < 0 || layer >= Layers::kCount)
+        throw ArgumentOutOfRangeException("A scene object's layer must be from 0 to 31, not " + std::to_string(layer) +
+                                          ".");
+    layer_ = layer;
+}
+
 Ref<Scene> SceneObject::GetScene() const {
     ThrowIfDestroyed();
     return Ref<Scene>(scene_);
@@ -94,6 +102,8 @@ Ref<Component> SceneObject::AddComponentInstance(Ref<Component> c) {
         }
         return Ref<Component>(transform_);
     }
+    AddRequiredFor(*c->GetType());
+    ThrowIfDestroyed();  // a required component's callbacks may have destroyed the object
     c->sceneObject_ = Ref<SceneObject>(this);
     components_.push_back(c);
     if (auto* b = dynamic_cast<Behaviour*>(c.Get()); b && ActiveInHierarchy()) {
@@ -104,11 +114,22 @@ Ref<Component> SceneObject::AddComponentInstance(Ref<Component> c) {
     return c;
 }
 
+void SceneObject::AddRequiredFor(const rt::Type& type) {
+    for (auto& req : type.GetAttributes<RequiredComponentAttribute>(true))
+        for (const rt::Type* t : req->types) {
+            if (GetComponent(t).Get()) continue;
+            if (!t->CanCreate() || !t->IsAssignableTo(rt::TypeOf<Component>()))
+                throw InvalidOperationException("'" + type.FullName() + "' requires a '" + t->FullName() +
+                                                "', which cannot be added.");
+            AddComponent(t);
+        }
+}
+
 void SceneObject::ReplaceTransform(Ref<Transform> r) {
     Ref<Transform> old(transform_);
     r->sceneObject_ = Ref<SceneObject>(this);
+    r->parent_ = old->parent_;  // first: a rectangle's place depends on its parent
     r->CopyLayoutFrom(*old);
-    r->parent_ = old->parent_;
     if (auto* p = old->parent_)
         for (auto& child : p->children_)
             if (child == old) child = r;
@@ -126,6 +147,12 @@ Ref<Component> SceneObject::GetComponent(const rt::Type* type) const {
     for (auto& c : LiveComponents())
         if (c->GetType()->IsAssignableTo(type)) return c;
     return {};
+}
+
+Ref<Component> SceneObject::GetComponentAtIndex(int index) const {
+    auto& list = LiveComponents();
+    if (index < 0 || index >= static_cast<int>(list.size())) throw ArgumentOutOfRangeException("index");
+    return list[static_cast<size_t>(index)];
 }
 
 std::vector<Ref<Component>> SceneObject::GetComponents(const rt::Type* type) const {
@@ -279,6 +306,7 @@ void SceneObject::DestroyNow() {
         EngineAccess::MarkDead(*c);
         Guarded([&] { c->onDestroyed_.Raise(); });
     }
+    for (auto& c : comps) EngineAccess::ReleaseReferences(*c);
     // Children still listed are being destroyed further up the stack (one of them destroyed this object
     // from its callbacks): their parent transform may go with this object.
     for (auto& t : transform_->children_) t->parent_ = nullptr;

@@ -34,7 +34,8 @@ public:
     void SetActive(bool value);
 
     int Layer() const { return layer_; }
-    void SetLayer(int layer) { layer_ = layer; }
+    // ArgumentOutOfRangeException outside 0..31 (the layer stays).
+    void SetLayer(int layer);
     const std::string& Tag() const { return tag_; }
     void SetTag(std::string tag) { tag_ = std::move(tag); }
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }
@@ -46,8 +47,10 @@ public:
     // Built-in templates never wake and belong to no scene.
     bool IsTemplate() const { return dormant_; }
 
-    // Adds a component by runtime type (created through the type registry).
-    // Throws ArgumentException when the type is not a creatable component.
+    // Adds a component by runtime type (created through the type registry),
+    // after the components its RequiredComponentAttribute lists that the
+    // object lacks. Throws ArgumentException when the type is not a creatable
+    // component, InvalidOperationException when a required one cannot be made.
     Ref<Component> AddComponent(const rt::Type* type);
     template <class T>
     Ref<T> AddComponent() {
@@ -64,6 +67,10 @@ public:
         return {};
     }
     std::vector<Ref<Component>> GetComponents(const rt::Type* type) const;
+    // Components by index (the transform is 0), for walks that must not allocate.
+    int ComponentCount() const { return static_cast<int>(LiveComponents().size()); }
+    // ArgumentOutOfRangeException outside 0..ComponentCount()-1.
+    Ref<Component> GetComponentAtIndex(int index) const;
     template <class T>
     std::vector<Ref<T>> GetComponents() const {
         std::vector<Ref<T>> out;
@@ -122,6 +129,7 @@ private:
     // Throws when destroyed; the components as they stand.
     const std::vector<Ref<Component>>& LiveComponents() const;
     Ref<Component> AddComponentInstance(Ref<Component> component);
+    void AddRequiredFor(const rt::Type& type);
     void ReplaceTransform(Ref<Transform> replacement);
 
     std::vector<Ref<Component>> components_;

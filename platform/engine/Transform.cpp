@@ -20,7 +20,7 @@ glm::vec3 Transform::LocalEulerAngles() const { return glm::degrees(glm::eulerAn
 void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { localRotation_ = glm::quat(glm::radians(degrees)); }
 
 glm::mat4 Transform::LocalMatrix() const {
-    glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_);
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), LocalPosition());
     m *= glm::mat4_cast(localRotation_);
     return glm::scale(m, localScale_);
 }
@@ -39,7 +39,7 @@ glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
 
 glm::vec3 Transform::Position() const { return glm::vec3(LocalToWorldMatrix()[3]); }
 void Transform::SetPosition(const glm::vec3& world) {
-    localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+    SetLocalPosition(parent_ ? parent_->InverseTransformPoint(world) : world);
 }
 
 glm::quat Transform::Rotation() const { return parent_ ? parent_->Rotation() * localRotation_ : localRotation_; }
@@ -195,7 +195,17 @@ void RectTransform::CopyLayoutFrom(const Transform& o) {
         anchorMax_ = r->anchorMax_;
         pivot_ = r->pivot_;
         sizeDelta_ = r->sizeDelta_;
+        anchored_ = r->anchored_;
+    } else {
+        SetLocalPosition(o.LocalPosition());  // a plain transform's place stays where it was
     }
+}
+
+glm::vec3 RectTransform::LocalPosition() const { return glm::vec3(AnchorReference() + anchored_, localPosition_.z); }
+
+void RectTransform::SetLocalPosition(const glm::vec3& p) {
+    anchored_ = glm::vec2(p) - AnchorReference();
+    localPosition_.z = p.z;
 }
 
 Rect RectTransform::ParentRect() const {
@@ -215,11 +225,29 @@ glm::vec2 RectTransform::AnchorReference() const {
     return glm::vec2(pr.x, pr.y) + glm::vec2(pr.width, pr.height) * anchor;
 }
 
-glm::vec2 RectTransform::AnchoredPosition() const { return glm::vec2(LocalPosition()) - AnchorReference(); }
+void RectTransform::SetAnchoredPosition3D(const glm::vec3& v) {
+    anchored_ = glm::vec2(v);
+    localPosition_.z = v.z;
+}
 
-void RectTransform::SetAnchoredPosition(const glm::vec2& v) {
-    glm::vec2 p = AnchorReference() + v;
-    SetLocalPosition(glm::vec3(p, LocalPosition().z));
+void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
+    int i = static_cast<int>(axis);
+    Rect pr = ParentRect();
+    float parentSize = i == 0 ? pr.width : pr.height;
+    sizeDelta_[i] = size - parentSize * (anchorMax_[i] - anchorMin_[i]);
+}
+
+std::array<glm::vec3, 4> RectTransform::LocalCorners() const {
+    Rect r = GetRect();
+    return {glm::vec3(r.x, r.y, 0), glm::vec3(r.x, r.YMax(), 0), glm::vec3(r.XMax(), r.YMax(), 0),
+            glm::vec3(r.XMax(), r.y, 0)};
+}
+
+std::array<glm::vec3, 4> RectTransform::WorldCorners() const {
+    auto c = LocalCorners();
+    glm::mat4 m = LocalToWorldMatrix();
+    for (auto& p : c) p = glm::vec3(m * glm::vec4(p, 1.0f));
+    return c;
 }
 
 }  // namespace vorn::engine

@@ -2,6 +2,7 @@
 // Position, rotation and scale of a scene object, relative to its parent,
 // and the hierarchy itself: a transform owns its children in sibling order.
 
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -19,8 +20,8 @@ public:
     Transform();
     ~Transform() override;
 
-    glm::vec3 LocalPosition() const { return localPosition_; }
-    void SetLocalPosition(const glm::vec3& p) { localPosition_ = p; }
+    virtual glm::vec3 LocalPosition() const { return localPosition_; }
+    virtual void SetLocalPosition(const glm::vec3& p) { localPosition_ = p; }
     glm::quat LocalRotation() const { return localRotation_; }
     void SetLocalRotation(const glm::quat& q) { localRotation_ = glm::normalize(q); }
     // Degrees.
@@ -34,6 +35,10 @@ public:
     glm::quat Rotation() const;
     void SetRotation(const glm::quat& world);
     glm::vec3 LossyScale() const;
+    // World directions of the local axes: +z forward, +y up, +x right.
+    glm::vec3 Forward() const { return Rotation() * glm::vec3(0, 0, 1); }
+    glm::vec3 Up() const { return Rotation() * glm::vec3(0, 1, 0); }
+    glm::vec3 Right() const { return Rotation() * glm::vec3(1, 0, 0); }
 
     glm::mat4 LocalMatrix() const;
     glm::mat4 LocalToWorldMatrix() const;
@@ -68,10 +73,12 @@ protected:
     void DestroyNow() override;
     virtual void CopyLayoutFrom(const Transform& other);
 
+    // The depth (z) of the local position; a RectTransform keeps only that part itself.
+    glm::vec3 localPosition_{0.0f};
+
 private:
     friend class SceneObject;
     friend struct EngineAccess;
-    glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
     Transform* parent_ = nullptr;
@@ -81,29 +88,39 @@ private:
 // A transform that lays out a rectangle inside its parent's rectangle:
 // anchors (fractions of the parent rectangle), pivot (fraction of its own),
 // size delta (size beyond the anchored span) and anchored position (pivot
-// relative to the anchor reference point, kept in the local position).
+// relative to the anchor reference point). The anchored position is what it
+// keeps: the local position follows from it and the parent's rectangle, so a
+// rectangle moves with its anchors when its parent is resized.
 class RectTransform : public Transform {
     VORN_CLASS(RectTransform, Transform)
 public:
+    enum class Axis { Horizontal = 0, Vertical = 1 };
+
     RectTransform();
+
+    glm::vec3 LocalPosition() const override;
+    void SetLocalPosition(const glm::vec3& p) override;
 
     // Changing anchors or pivot keeps the anchored position.
     glm::vec2 AnchorMin() const { return anchorMin_; }
-    void SetAnchorMin(const glm::vec2& v) {
-        KeepAnchored([&] { anchorMin_ = v; });
-    }
+    void SetAnchorMin(const glm::vec2& v) { anchorMin_ = v; }
     glm::vec2 AnchorMax() const { return anchorMax_; }
-    void SetAnchorMax(const glm::vec2& v) {
-        KeepAnchored([&] { anchorMax_ = v; });
-    }
+    void SetAnchorMax(const glm::vec2& v) { anchorMax_ = v; }
     glm::vec2 Pivot() const { return pivot_; }
-    void SetPivot(const glm::vec2& v) {
-        KeepAnchored([&] { pivot_ = v; });
-    }
+    void SetPivot(const glm::vec2& v) { pivot_ = v; }
     glm::vec2 SizeDelta() const { return sizeDelta_; }
     void SetSizeDelta(const glm::vec2& v) { sizeDelta_ = v; }
-    glm::vec2 AnchoredPosition() const;
-    void SetAnchoredPosition(const glm::vec2& v);
+    glm::vec2 AnchoredPosition() const { return anchored_; }
+    void SetAnchoredPosition(const glm::vec2& v) { anchored_ = v; }
+    // The anchored position with the local depth (z).
+    glm::vec3 AnchoredPosition3D() const { return glm::vec3(anchored_, localPosition_.z); }
+    void SetAnchoredPosition3D(const glm::vec3& v);
+    // Sets the size along one axis, keeping the anchors.
+    void SetSizeWithCurrentAnchors(Axis axis, float size);
+
+    // Corners of the rectangle: bottom left, top left, top right, bottom right.
+    std::array<glm::vec3, 4> LocalCorners() const;
+    std::array<glm::vec3, 4> WorldCorners() const;
 
     // Own rectangle in local space (relative to the pivot).
     Rect GetRect() const;
@@ -116,13 +133,7 @@ protected:
 
 private:
     glm::vec2 AnchorReference() const;
-    template <class F>
-    void KeepAnchored(F&& change) {
-        glm::vec2 anchored = AnchoredPosition();
-        change();
-        SetAnchoredPosition(anchored);
-    }
-    glm::vec2 anchorMin_{0.5f}, anchorMax_{0.5f}, pivot_{0.5f}, sizeDelta_{100.0f};
+    glm::vec2 anchorMin_{0.5f}, anchorMax_{0.5f}, pivot_{0.5f}, sizeDelta_{100.0f}, anchored_{0.0f};
 };
 
 }  // namespace vorn::engine

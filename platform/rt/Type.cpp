@@ -138,6 +138,12 @@ std::vector<const FieldInfo*> Type::Fields() const {
     return out;
 }
 
+void Type::ReleaseReferences(RefCounted& obj) const {
+    for (const Type* t = this; t; t = t->base_)
+        for (auto& f : t->fields_)
+            if (f.release) f.release(obj);
+}
+
 const FieldInfo* Type::GetField(std::string_view name) const {
     for (const Type* t = this; t; t = t->base_)
         for (auto& f : t->fields_)
@@ -148,6 +154,20 @@ const FieldInfo* Type::GetField(std::string_view name) const {
 StaticMethod Type::GetStaticMethod(std::string_view name) const {
     for (auto& [n, fn] : methods_)
         if (n == name) return fn;
+    return nullptr;
+}
+
+std::vector<const MethodInfo*> Type::Methods() const {
+    std::vector<const MethodInfo*> out;
+    for (const Type* t = this; t; t = t->base_)
+        for (auto& m : t->instanceMethods_) out.push_back(&m);
+    return out;
+}
+
+const MethodInfo* Type::GetMethod(std::string_view name) const {
+    for (const Type* t = this; t; t = t->base_)
+        for (auto& m : t->instanceMethods_)
+            if (m.name == name) return &m;
     return nullptr;
 }
 

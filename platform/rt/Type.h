@@ -24,6 +24,7 @@
 
 #include "platform/rt/Enum.h"
 #include "platform/rt/Exception.h"
+#include "platform/rt/ObjectReference.h"
 #include "platform/rt/Ref.h"
 
 namespace vorn::rt {
@@ -47,12 +48,26 @@ struct FieldInfo {
     const Type* fieldType = nullptr;
     std::function<nlohmann::json(const RefCounted&)> get;
     std::function<void(RefCounted&, const nlohmann::json&)> set;
+    // For fields that hold references (Ref<T>, lists of them, or a type with
+    // ReleaseReferences()): drops them, so that objects referring to each
+    // other are freed once destroyed. Null for other fields.
+    std::function<void(RefCounted&)> release;
 
     nlohmann::json GetValue(const RefCounted& obj) const { return get(obj); }
     void SetValue(RefCounted& obj, const nlohmann::json& v) const { set(obj, v); }
 };
 
 using StaticMethod = void (*)();
+
+// A public instance method taking no arguments.
+struct MethodInfo {
+    std::string name;
+    const Type* owner = nullptr;
+    std::function<void(RefCounted&)> invoke;
+
+    // Throws InvalidCastException when obj is not of the owning type.
+    void Invoke(RefCounted& obj) const { invoke(obj); }
+};
 
 class Type {
 public:
@@ -89,8 +104,14 @@ public:
     // Public fields: own in declaration order, then the base's.
     std::vector<const FieldInfo*> Fields() const;
     const FieldInfo* GetField(std::string_view name) const;
+    // Drops what the object's reference-holding fields hold (FieldInfo::release).
+    void ReleaseReferences(RefCounted& obj) const;
     // A public static method taking no arguments, or null.
     StaticMethod GetStaticMethod(std::string_view name) const;
+    // Public instance methods taking no arguments: own in declaration order, then the base's.
+    std::vector<const MethodInfo*> Methods() const;
+    // The first of that name along Base(), or null.
+    const MethodInfo* GetMethod(std::string_view name) const;
 
     // Internal: only the interning and the builder construct and fill types.
     explicit Type(const std::type_info& info);
@@ -111,6 +132,7 @@ private:
     std::vector<Ref<Attribute>> attributes_;
     std::vector<FieldInfo> fields_;
     std::vector<std::pair<std::string, StaticMethod>> methods_;
+    std::vector<MethodInfo> instanceMethods_;
 };
 
 // The one Type for a type_info (created on first request).
@@ -129,10 +151,17 @@ const Type* FindType(std::string_view fullName);
 void DescribeType(Type& t, Module& m, const Type* base, bool isAbstract, std::function<Ref<RefCounted>()> create);
 
 // JSON conversion of field values; enumerations with a name table are
-// written by name and read from a name or a number.
+// written by name and read from a name or a number; object references (and
+// lists of them) go through the current ReferenceContext (ObjectReference.h).
 template <class F>
 nlohmann::json FieldToJson(const F& v) {
-    if constexpr (NamedEnum<F>) {
+    if constexpr (IsRefV<F>) {
+        return DescribeReference(v ? static_cast<const RefCounted*>(v.Get()) : nullptr);
+    } else if constexpr (IsRefListV<F>) {
+        nlohmann::json a = nlohmann::json::array();
+        for (auto& r : v) a.push_back(FieldToJson(r));
+        return a;
+    } else if constexpr (NamedEnum<F>) {
         return EnumName(v);
     } else if constexpr (std::is_enum_v<F>) {
         return static_cast<long long>(v);
@@ -142,7 +171,24 @@ nlohmann::json FieldToJson(const F& v) {
 }
 template <class F>
 void FieldFromJson(const nlohmann::json& j, F& out) {
-    if constexpr (std::is_enum_v<F>) {
+    if constexpr (IsRefV<F>) {
+        using U = typename F::element_type;
+        Ref<RefCounted> obj = ResolveReference(j, TypeOf<U>());
+        if (!obj.Get()) {
+            out = F();
+            return;
+        }
+        auto* p = dynamic_cast<U*>(obj.Get());
+        if (!p) throw FormatException("the reference names a " + obj->GetType()->FullName() + ", not a " +
+                                      TypeOf<U>()->FullName());
+        out = F(p);
+    } else if constexpr (IsRefListV<F>) {
+        if (!j.is_array()) throw FormatException("a list of references must be a JSON array");
+        F list;
+        list.reserve(j.size());
+        for (auto& item : j) FieldFromJson(item, list.emplace_back());
+        out = std::move(list);
+    } else if constexpr (std::is_enum_v<F>) {
         if (j.is_string()) {
             auto e = EnumParse<F>(j.get<std::string>());
             if (!e) throw FormatException("unknown member " + j.get<std::string>());
@@ -202,12 +248,30 @@ public:
         f.fieldType = TypeOf<F>();
         f.get = [member](const RefCounted& o) -> nlohmann::json { return FieldToJson(Cast(o).*member); };
         f.set = [member](RefCounted& o, const nlohmann::json& j) { FieldFromJson(j, Cast(o).*member); };
+        if constexpr (IsRefV<F> || IsRefListV<F>) {
+            f.release = [member](RefCounted& o) { Cast(o).*member = F(); };
+        } else if constexpr (requires(F& v) { v.ReleaseReferences(); }) {
+            f.release = [member](RefCounted& o) { (Cast(o).*member).ReleaseReferences(); };
+        }
         t_.fields_.push_back(std::move(f));
         return *this;
     }
 
     TypeBuilder& Method(const char* name, StaticMethod fn) {
         if (first_) t_.methods_.emplace_back(name, fn);
+        return *this;
+    }
+    // A public instance method taking no arguments (a target of configured events).
+    template <class C>
+    TypeBuilder& Method(const char* name, void (C::*fn)()) {
+        static_assert(std::is_base_of_v<C, Self>);
+        if (first_) t_.instanceMethods_.push_back({name, &t_, [fn](RefCounted& o) { (Cast(o).*fn)(); }});
+        return *this;
+    }
+    template <class C>
+    TypeBuilder& Method(const char* name, void (C::*fn)() const) {
+        static_assert(std::is_base_of_v<C, Self>);
+        if (first_) t_.instanceMethods_.push_back({name, &t_, [fn](RefCounted& o) { (Cast(o).*fn)(); }});
         return *this;
     }
 
@@ -261,3 +325,6 @@ public:                                                                         
 #define VORN_TYPE(...)                                                                \
     [[maybe_unused]] static ::vorn::rt::TypeBuilder<__VA_ARGS__>& VORN_PP_CAT(vorn_type_, __COUNTER__) = \
         ::vorn::rt::Describe<__VA_ARGS__>(vorn_rt_this_module())
+
+// Field values that are records, references or optional.
+#include "platform/rt/FieldJson.h"

@@ -1,5 +1,6 @@
 #include "tests/engine/EngineTestTypes.h"
 
+#include "platform/engine/Transform.h"
 #include "platform/rt/Exception.h"
 #include "platform/rt/Module.h"
 
@@ -9,6 +10,19 @@ VORN_TYPE(EngineTests::Probe)
     .Field("label", &EngineTests::Probe::label)
     .Field("number", &EngineTests::Probe::number)
     .Field("throwIn", &EngineTests::Probe::throwIn);
+VORN_TYPE(EngineTests::Linker)
+    .Field("target", &EngineTests::Linker::target)
+    .Field("probe", &EngineTests::Linker::probe)
+    .Field("anchor", &EngineTests::Linker::anchor)
+    .Field("probes", &EngineTests::Linker::probes)
+    .Field("onFire", &EngineTests::Linker::onFire)
+    .Method("Ping", &EngineTests::Linker::Ping);
+VORN_TYPE(EngineTests::NeedsProbe)
+    .Attr<vorn::engine::RequiredComponentAttribute>(vorn::rt::TypeOf<EngineTests::Probe>(),
+                                                    vorn::rt::TypeOf<vorn::engine::RectTransform>());
+VORN_TYPE(EngineTests::AbstractPart);
+VORN_TYPE(EngineTests::NeedsAbstract)
+    .Attr<vorn::engine::RequiredComponentAttribute>(vorn::rt::TypeOf<EngineTests::AbstractPart>());
 VORN_TYPE(EngineTests::GameSettings)
     .Field("title", &EngineTests::GameSettings::title)
     .Field("volume", &EngineTests::GameSettings::volume)

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/engine/Behaviour.h"
+#include "platform/engine/ConfiguredEvent.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/engine/SettingsAsset.h"
 #include "tests/common/EngineFixture.h"
 
@@ -43,6 +45,40 @@ protected:
 
 private:
     void Note(const std::string& what);
+};
+
+// Holds references of every form; records what Awake saw.
+class Linker : public vorn::engine::Behaviour {
+    VORN_CLASS(Linker, vorn::engine::Behaviour)
+public:
+    vorn::Ref<vorn::engine::SceneObject> target;
+    vorn::Ref<Probe> probe;
+    vorn::Ref<vorn::engine::Transform> anchor;
+    std::vector<vorn::Ref<Probe>> probes;
+    vorn::engine::ConfiguredEvent<> onFire;
+    std::string targetAtAwake;
+    int pings = 0;
+    void Ping() { ++pings; }
+
+protected:
+    void Awake() override { targetAtAwake = target ? target->Name() : "none"; }
+};
+
+// Requires a Probe and a RectTransform.
+class NeedsProbe : public vorn::engine::Behaviour {
+    VORN_CLASS(NeedsProbe, vorn::engine::Behaviour)
+protected:
+    void Awake() override { Journal().push_back("NeedsProbe:Awake"); }
+};
+
+class AbstractPart : public vorn::engine::Behaviour {
+    VORN_CLASS(AbstractPart, vorn::engine::Behaviour)
+    virtual void Do() = 0;
+};
+
+// Requires a type that cannot be created.
+class NeedsAbstract : public vorn::engine::Behaviour {
+    VORN_CLASS(NeedsAbstract, vorn::engine::Behaviour)
 };
 
 class GameSettings : public vorn::engine::SettingsAsset {

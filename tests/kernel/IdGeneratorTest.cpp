@@ -169,7 +169,7 @@ TEST_F(Ids, NewYearAheadOfUtcKeepsInstanceIdsPositiveAndIncreasing) {
 TEST_F(Ids, ClockZoneAndServerOffset) {
     TimeInfo& t = *TimeInfo::Instance();
     t.SetTimeZone(8);
-    TimeInfo::DateTime eight = TimeInfo::DateTime{} + std::chrono::hours(8);
+    TimeInfo::DateTime eight(1970, 1, 1, 8, 0, 0, vorn::DateTimeKind::Utc);
     EXPECT_EQ(t.ToDateTime(0), eight);
     EXPECT_EQ(t.Transition(eight), 0);
     t.SetServerMinusClientTime(1234);

@@ -32,12 +32,20 @@ class Shape : public vorn::RefCounted {
 class Square : public Shape {
     VORN_CLASS(Square, Shape)
     double Area() const override { return side * side; }
+    void Grow() { side *= 2; }
+    void Count() const { ++counted; }
+    static inline int counted = 0;
     double side = 2;
     Mode mode = Mode::Off;
     int count = 0;
     float weight = 0;
     static void Reset() { ++resets; }
     static inline int resets = 0;
+};
+class Shapes : public vorn::RefCounted {
+    VORN_CLASS(Shapes, vorn::RefCounted)
+    vorn::Ref<Square> best;
+    std::vector<vorn::Ref<Shape>> all;
 };
 class Hidden : public vorn::RefCounted {
     VORN_CLASS(Hidden, vorn::RefCounted)
@@ -51,8 +59,11 @@ VORN_MODULE("Tests.Rt");
 VORN_TYPE(Fixture::Marker);
 VORN_TYPE(Fixture::Many);
 VORN_TYPE(Fixture::Private);
-VORN_TYPE(Fixture::Shape).Attr<Fixture::Marker>(1).Attr<Fixture::Many>(10).Attr<Fixture::Private>().Field(
-    "label", &Fixture::Shape::label);
+VORN_TYPE(Fixture::Shape)
+    .Attr<Fixture::Marker>(1)
+    .Attr<Fixture::Many>(10)
+    .Attr<Fixture::Private>()
+    .Field("label", &Fixture::Shape::label);
 VORN_TYPE(Fixture::Square)
     .Attr<Fixture::Many>(20)
     .Attr<Fixture::Marker>(2)
@@ -60,7 +71,10 @@ VORN_TYPE(Fixture::Square)
     .Field("mode", &Fixture::Square::mode)
     .Field("count", &Fixture::Square::count)
     .Field("weight", &Fixture::Square::weight)
-    .Method("Reset", &Fixture::Square::Reset);
+    .Method("Reset", &Fixture::Square::Reset)
+    .Method("Grow", &Fixture::Square::Grow)
+    .Method("Count", &Fixture::Square::Count);
+VORN_TYPE(Fixture::Shapes).Field("best", &Fixture::Shapes::best).Field("all", &Fixture::Shapes::all);
 VORN_TYPE(Fixture::Hidden);
 
 namespace {
@@ -141,6 +155,63 @@ TEST(Type, FieldsAsJsonAndStaticMethods) {
     reset();
     EXPECT_EQ(Fixture::Square::resets, 1);
     EXPECT_EQ(t->GetStaticMethod("Missing"), nullptr);
+}
+
+TEST(Type, InstanceMethodsAreFoundAlongTheBaseAndCheckTheObject) {
+    auto obj = TypeOf<Fixture::Square>()->Create();
+    auto& sq = static_cast<Fixture::Square&>(*obj);
+    const auto* grow = TypeOf<Fixture::Square>()->GetMethod("Grow");
+    ASSERT_NE(grow, nullptr);
+    EXPECT_EQ(grow->owner, TypeOf<Fixture::Square>());
+    grow->Invoke(*obj);
+    EXPECT_DOUBLE_EQ(sq.side, 4.0);
+    TypeOf<Fixture::Square>()->GetMethod("Count")->Invoke(*obj);
+    EXPECT_EQ(Fixture::Square::counted, 1);
+    // Static methods are a separate table; the base lists none of the derived type's.
+    EXPECT_EQ(TypeOf<Fixture::Square>()->GetMethod("Reset"), nullptr);
+    EXPECT_EQ(TypeOf<Fixture::Shape>()->GetMethod("Grow"), nullptr);
+    EXPECT_EQ(TypeOf<Fixture::Square>()->Methods().size(), 2u);
+    auto other = vorn::MakeRef<Fixture::Shapes>();
+    EXPECT_THROW(grow->Invoke(*other), vorn::InvalidCastException);
+}
+
+// A context that answers every "$ref" with one object, as a description reader would.
+class OneObject : public vorn::rt::ReferenceContext {
+public:
+    explicit OneObject(vorn::Ref<vorn::RefCounted> o) : obj(std::move(o)) {}
+    vorn::Ref<vorn::RefCounted> Resolve(const nlohmann::json&, const vorn::rt::Type*) override { return obj; }
+    nlohmann::json Describe(const vorn::RefCounted&) override { return {{"$ref", "it"}}; }
+    vorn::Ref<vorn::RefCounted> obj;
+};
+
+TEST(Type, ReferenceFieldsNeedAContextAndTheRightType) {
+    auto shapes = vorn::MakeRef<Fixture::Shapes>();
+    const auto* best = TypeOf<Fixture::Shapes>()->GetField("best");
+    const auto* all = TypeOf<Fixture::Shapes>()->GetField("all");
+    const nlohmann::json ref = {{"$ref", "it"}};
+    // Outside a description: null is fine, a reference form is refused, writing an object too.
+    best->SetValue(*shapes, nullptr);
+    EXPECT_THROW(best->SetValue(*shapes, ref), vorn::FormatException);
+    EXPECT_THROW(best->SetValue(*shapes, "it"), vorn::FormatException);
+
+    auto square = vorn::MakeRef<Fixture::Square>();
+    {
+        OneObject context(square);
+        vorn::rt::ReferenceContext::Scope scope(context);
+        best->SetValue(*shapes, ref);
+        all->SetValue(*shapes, nlohmann::json::array({ref, nullptr}));
+        EXPECT_EQ(best->GetValue(*shapes), ref);
+        EXPECT_EQ(all->GetValue(*shapes), nlohmann::json::array({ref, nullptr}));
+        context.obj = vorn::MakeRef<Fixture::Shapes>();  // not a Square
+        EXPECT_THROW(best->SetValue(*shapes, ref), vorn::FormatException);
+    }
+    EXPECT_EQ(shapes->best, square);
+    ASSERT_EQ(shapes->all.size(), 2u);
+    EXPECT_EQ(shapes->all[0], square);
+    EXPECT_FALSE(shapes->all[1]);
+    EXPECT_THROW(best->GetValue(*shapes), vorn::InvalidOperationException);
+    EXPECT_TRUE(vorn::rt::ContainsReference(nlohmann::json::parse(R"({"a": [1, {"b": {"$ref": "x"}}]})")));
+    EXPECT_FALSE(vorn::rt::ContainsReference(nlohmann::json::parse(R"({"a": [1, {"b": "$ref"}]})")));
 }
 
 }  // namespace

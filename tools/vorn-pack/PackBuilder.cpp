@@ -14,6 +14,7 @@
 #include "platform/assets/Hashing.h"
 #include "platform/assets/PackageLayout.h"
 #include "platform/assets/SafeName.h"
+#include "platform/engine/SettingsAsset.h"
 #include "platform/rt/Exception.h"
 
 namespace vorn::pack {
@@ -150,8 +151,16 @@ std::vector<SpriteRect> LoadSprites(const fs::path& file) {
     return rects;
 }
 
+// The fields of a settings asset, kept for the reference check once every asset has its bundle.
+struct SettingsFields {
+    std::string relative;
+    std::string bundle;
+    nlohmann::json fields;
+};
+
 // One content file → its bundle entry and payload.
-std::pair<BundleEntry, Bytes> MakeEntry(const Rules& rules, const std::string& relative, const fs::path& file) {
+std::pair<BundleEntry, Bytes> MakeEntry(const Rules& rules, const std::string& relative, const fs::path& file,
+                                        nlohmann::json* settingsFields) {
     const std::string fileName = FileNameOf(relative);
     const std::string extension = Extension(fileName);
     auto kind = rules.kinds.find(extension);
@@ -178,6 +187,7 @@ std::pair<BundleEntry, Bytes> MakeEntry(const Rules& rules, const std::string& r
             if (!fields.is_object()) throw FormatException("settings asset: fields is not an object");
             const std::string dumped = fields.dump();
             payload.assign(dumped.begin(), dumped.end());
+            if (settingsFields) *settingsFields = fields;
         }
         if (entry.kind == AssetKind::UIPackage) {
             pugi::xml_document document;
@@ -191,6 +201,44 @@ std::pair<BundleEntry, Bytes> MakeEntry(const Rules& rules, const std::string& r
         throw FormatException(relative + ": " + e.Message());
     }
     return {std::move(entry), std::move(payload)};
+}
+
+// Every reference in `value` (at `where`, a JSON path) must name an asset the bundle can reach or an existing
+// built-in resource.
+void CheckReferences(const nlohmann::json& value, const std::string& where, const SettingsFields& settings,
+                     const Manifest& manifest, const fs::path& resourcesDir) {
+    const auto fail = [&](const std::string& why) {
+        throw FormatException(settings.relative + ": field " + where + ": " + why);
+    };
+    if (auto ref = engine::ParseSettingsReference(value)) {
+        if (ref->kind == engine::SettingsReference::Kind::Asset) {
+            const AssetInfo* target = manifest.FindAsset(ref->path);
+            if (!target) fail("the package holds no asset at \"" + ref->path + "\"");
+            bool reachable = false;
+            for (const BundleInfo* b : manifest.BundleWithDependencies(settings.bundle))
+                reachable |= b->name == target->bundle;
+            if (!reachable)
+                fail("the asset \"" + ref->path + "\" is in bundle " + target->bundle + ", which is not " +
+                     settings.bundle + " or one of its dependencies");
+        } else {
+            if (resourcesDir.empty())
+                fail("the built-in resource \"" + ref->path +
+                     "\" cannot be checked without a resources folder (--resources or --builtin)");
+            if (!IsSafeName(ref->path)) fail("\"" + ref->path + "\" is not a valid resource path");
+            std::error_code error;
+            if (!fs::is_regular_file(resourcesDir / (ref->path + ".asset.json"), error) &&
+                !fs::is_regular_file(resourcesDir / (ref->path + ".template.json"), error))
+                fail("there is no built-in resource \"" + ref->path + "\" in " + resourcesDir.string());
+        }
+        return;
+    }
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it)
+            CheckReferences(it.value(), where + "." + it.key(), settings, manifest, resourcesDir);
+    } else if (value.is_array()) {
+        for (std::size_t i = 0; i < value.size(); ++i)
+            CheckReferences(value[i], where + "[" + std::to_string(i) + "]", settings, manifest, resourcesDir);
+    }
 }
 
 void Say(const Progress& progress, const std::string& line) {
@@ -259,6 +307,7 @@ BuildResult BuildPackage(const BuildOptions& options) {
     }
 
     std::vector<BuiltBundle> built;
+    std::vector<SettingsFields> settings;
     Manifest manifest;
     manifest.package = rules.package;
     manifest.version = options.version;
@@ -268,7 +317,9 @@ BuildResult BuildPackage(const BuildOptions& options) {
         if (rule.files.empty()) throw FormatException("bundle \"" + rule.name + "\" has no files");
         BundleWriter writer(rule.name);
         for (const auto& [relative, file] : rule.files) {
-            auto [entry, payload] = MakeEntry(rules, relative, file);
+            nlohmann::json fields;
+            auto [entry, payload] = MakeEntry(rules, relative, file, &fields);
+            if (entry.kind == AssetKind::Settings) settings.push_back({relative, rule.name, std::move(fields)});
             manifest.assets.push_back({entry.location, entry.name, entry.kind, rule.name});
             writer.Add(std::move(entry), payload);
         }
@@ -288,6 +339,13 @@ BuildResult BuildPackage(const BuildOptions& options) {
         built.push_back(std::move(bundle));
     }
     manifest.Reindex();
+    const fs::path resourcesDir = !options.resourcesDir.empty()    ? options.resourcesDir
+                                  : !options.builtinAppDir.empty() ? options.builtinAppDir / "Resources"
+                                                                   : fs::path();
+    for (const SettingsFields& s : settings) {
+        for (auto it = s.fields.begin(); it != s.fields.end(); ++it)
+            CheckReferences(it.value(), it.key(), s, manifest, resourcesDir);
+    }
 
     BuildResult result;
     result.manifestText = manifest.ToJson();  // validates the whole manifest

@@ -18,6 +18,9 @@
 // "<stem>.atlas.json" with {"sprites":[{"name","x","y","width","height"}]} sits next to it; that file is
 // consumed), .wav → audio, .asset → settings ({"type": "<full type name>", "fields": {...}}; the fields
 // become the payload), .skel → skeleton (JSON), .uipkg → uipackage (XML with a <package> root).
+// References in settings fields (engine/SettingsAsset.h) must resolve, or the build fails naming the file and
+// field: {"asset": location} to an asset of the same bundle or one of its dependencies, {"resource": path} to
+// a built-in resource <resources>/<path>.asset.json or .template.json.
 // Asset name = file name without its last extension. Files are taken in path order, so the same content
 // gives byte-identical bundles and an unchanged bundle keeps its hash from version to version.
 
@@ -44,6 +47,9 @@ struct BuildOptions {
     std::array<std::uint8_t, 32> privateKey{};
     std::filesystem::path builtinAppDir;  // writes <dir>/BuiltinFiles/<package>/; empty: none
     std::filesystem::path deliveryDir;    // flat folder of package files and all bundles; empty: none
+    // The built-in resources that {"resource": path} references name; empty: <builtinAppDir>/Resources when
+    // that is given. Content with resource references needs one of the two.
+    std::filesystem::path resourcesDir;
     assets::ContentKeys keys;
     // Files added as if they were at the given path inside the content folder (e.g. a built code module).
     std::map<std::string, std::filesystem::path> extraFiles;

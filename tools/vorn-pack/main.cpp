@@ -14,13 +14,15 @@ namespace {
 
 constexpr const char* Usage = R"(usage:
   vorn-pack build --content DIR --version V --key KEYFILE [--builtin APPDIR] [--delivery DIR]
-                  [--file PATH=FILE]... [KEY OPTIONS]
+                  [--resources DIR] [--file PATH=FILE]... [KEY OPTIONS]
       Builds the package described by DIR/package.json, signs its manifest with KEYFILE (Ed25519,
       PEM or 64 hex digits) and writes:
         --builtin APPDIR   APPDIR/BuiltinFiles/<package>/: package files, the bundles marked
                            "builtin", BuiltinFiles.json and ContentSigning.pub
         --delivery DIR     DIR/: <package>.version, <package>_V.manifest/.hash/.sig and every bundle
       --file PATH=FILE adds FILE as if it were DIR/PATH (e.g. a freshly built code module).
+      --resources DIR    the built-in resources that {"resource": path} references in settings
+                         must name (default APPDIR/Resources); every reference must resolve.
   vorn-pack keygen --out DIR [--force]
       Writes DIR/content_signing.key (private, PEM, mode 0600) and DIR/ContentSigning.pub (PEM).
   vorn-pack verify DIR [--pub KEYFILE] [--package NAME] [KEY OPTIONS]
@@ -91,6 +93,8 @@ int Build(Args& args) {
             options.builtinAppDir = args.Value(flag);
         else if (flag == "--delivery")
             options.deliveryDir = args.Value(flag);
+        else if (flag == "--resources")
+            options.resourcesDir = args.Value(flag);
         else if (flag == "--file") {
             const std::string value = args.Value(flag);
             const auto eq = value.find('=');

@@ -1,0 +1,41 @@
+#pragma once
+// A settings asset singleton: the settings asset named after T from the settings table, or a new T with
+// default values when the table's entry of that name is another class. Taken again whenever the recorded one
+// has become none (unloaded). With no entry of that name, the table's "not find <T>.asset" reaches the caller
+// on every access and nothing is recorded.
+
+#include "platform/engine/SettingsAsset.h"
+#include "services/SettingLoader.h"
+#include "services/SingletonBase.h"
+#include "services/SingletonRef.h"
+
+namespace VornGame::Core {
+
+template <class T>
+class AssetSingleton : public vorn::engine::SettingsAsset {
+    VORN_CLASS(AssetSingleton, vorn::engine::SettingsAsset)
+public:
+    // While the record is live: one load and one test.
+    static SingletonRef<T> Instance() {
+        if (!inst.Live()) [[unlikely]]
+            Take();
+        return SingletonRef<T>(inst.Get());
+    }
+
+protected:
+    AssetSingleton() { (void)detail::DescribedBase<AssetSingleton>::described; }
+
+private:
+    static void Take() {
+        vorn::Ref<T> found = SettingLoader::LoadSettingData<T>();
+        if (!found.Get()) found = vorn::MakeRef<T>();
+        inst.Set(found);
+    }
+
+    static SingletonSlot<T> inst;
+};
+
+template <class T>
+SingletonSlot<T> AssetSingleton<T>::inst;
+
+}  // namespace VornGame::Core

@@ -1,0 +1,418 @@
+// The save store on a real SQLite file: round trips, type checking, unreadable rows, damaged files, a killed
+// writer and a second process holding the lock.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/rt/DateTime.h"
+#include "platform/rt/Module.h"
+#include "platform/save/SaveStore.h"
+#include "tests/common/EngineFixture.h"
+#include "tests/save/SaveRecords.h"
+
+extern char** environ;
+
+namespace SaveTests {
+
+enum class Mode { Off, On, Auto };
+VORN_ENUM(Mode, Off, On, Auto)
+
+class Settings : public vorn::RefCounted {
+    VORN_CLASS(Settings, vorn::RefCounted)
+    bool isMusicOn = true;
+    float musicVolume = 1.0f;
+    int level = 0;
+    std::string name = "player";
+    Mode mode = Mode::Auto;
+    vorn::DateTime lastSeen;
+    std::vector<int> scores;
+};
+
+// Shares two field names with Settings.
+class Other : public vorn::RefCounted {
+    VORN_CLASS(Other, vorn::RefCounted)
+    int level = -1;
+    std::string name;
+    double untouched = 0.5;
+};
+
+// Counts its constructions: the store must never make one because a row names it.
+class Named : public vorn::RefCounted {
+    VORN_CLASS(Named, vorn::RefCounted)
+    Named() { ++made; }
+    int level = 0;
+    static inline int made = 0;
+};
+
+class Unregistered : public vorn::RefCounted {
+public:
+    int x = 0;
+};
+
+}  // namespace SaveTests
+
+VORN_MODULE("Tests.Save");
+VORN_TYPE(SaveTests::LoopRecord)
+    .Field("iteration", &SaveTests::LoopRecord::iteration)
+    .Field("slot", &SaveTests::LoopRecord::slot)
+    .Field("payload", &SaveTests::LoopRecord::payload)
+    .Field("check", &SaveTests::LoopRecord::check);
+VORN_TYPE(SaveTests::Settings)
+    .Field("isMusicOn", &SaveTests::Settings::isMusicOn)
+    .Field("musicVolume", &SaveTests::Settings::musicVolume)
+    .Field("level", &SaveTests::Settings::level)
+    .Field("name", &SaveTests::Settings::name)
+    .Field("mode", &SaveTests::Settings::mode)
+    .Field("lastSeen", &SaveTests::Settings::lastSeen)
+    .Field("scores", &SaveTests::Settings::scores);
+VORN_TYPE(SaveTests::Other)
+    .Field("level", &SaveTests::Other::level)
+    .Field("name", &SaveTests::Other::name)
+    .Field("untouched", &SaveTests::Other::untouched);
+VORN_TYPE(SaveTests::Named).Field("level", &SaveTests::Named::level);
+
+namespace SaveTests {
+namespace {
+
+using vorn::save::LoadSettings;
+using vorn::save::SaveStore;
+using vorn::save::StoreLimits;
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+// Writes a row directly, as another program (or a damaged disk) might have.
+void PutRow(const fs::path& db, const std::string& key, const std::string& type, const std::string& value) {
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(h, "INSERT OR REPLACE INTO entries VALUES(?1, ?2, ?3)", -1, &s, nullptr), SQLITE_OK);
+    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 2, type.data(), static_cast<int>(type.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_blob(s, 3, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(s), SQLITE_DONE);
+    sqlite3_finalize(s);
+    sqlite3_close(h);
+}
+
+// A child process with pipes to its standard input and output.
+class Child {
+public:
+    explicit Child(std::vector<std::string> args) {
+        int in[2], out[2];
+        EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
+        EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&fa, out[1], STDOUT_FILENO);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        EXPECT_EQ(posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&fa);
+        close(in[0]);
+        close(out[1]);
+        toChild_ = in[1];
+        fromChild_ = out[0];
+    }
+    ~Child() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            Wait();
+        }
+        close(toChild_);
+        close(fromChild_);
+    }
+    // The next line, or none at end of output or after 20 s.
+    std::optional<std::string> ReadLine() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
+                std::string line = buffer_.substr(0, nl);
+                buffer_.erase(0, nl + 1);
+                return line;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return std::nullopt;
+            pollfd p{fromChild_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+            char chunk[4096];
+            const ssize_t n = read(fromChild_, chunk, sizeof chunk);
+            if (n <= 0) return std::nullopt;
+            buffer_.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+    void Send(char c) { EXPECT_EQ(write(toChild_, &c, 1), 1); }
+    void Kill() { kill(pid_, SIGKILL); }
+    // Exit status as waitpid reports it.
+    int Wait() {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return status;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int toChild_ = -1, fromChild_ = -1;
+    std::string buffer_;
+};
+
+class SaveStoreTest : public vorn::test::EngineFixture {
+protected:
+    fs::path DbPath() const { return dataDir / SaveStore::kDefaultFileName; }
+    int Errors() const { return static_cast<int>(Logs(vorn::engine::LogType::Error).size()); }
+};
+
+TEST_F(SaveStoreTest, RecordsRoundTripThroughTheFileInTheDataPath) {
+    SaveStore& store = SaveStore::Default();
+    EXPECT_EQ(fs::path(store.Path()), DbPath());
+    EXPECT_FALSE(store.KeyExists("Settings"));
+
+    auto s = vorn::MakeRef<Settings>();
+    s->isMusicOn = false;
+    s->musicVolume = 0.25f;
+    s->level = 42;
+    s->name = "Zoë";
+    s->mode = Mode::On;
+    s->lastSeen = vorn::DateTime(2024, 5, 6, 7, 8, 9, vorn::DateTimeKind::Utc);
+    s->scores = {3, 1, 2};
+    store.Save("Settings", *s);
+    s->level = 43;
+    store.Save("Settings", *s);  // overwrite
+    store.Save("x'); DROP TABLE entries; --", *s);
+
+    // A new connection sees exactly the saved values: the rows are on disk.
+    SaveStore again(DbPath().string());
+    ASSERT_TRUE(again.KeyExists("Settings"));
+    auto back = again.Load<Settings>("Settings");
+    EXPECT_FALSE(back->isMusicOn);
+    EXPECT_EQ(back->musicVolume, 0.25f);
+    EXPECT_EQ(back->level, 43);
+    EXPECT_EQ(back->name, "Zoë");
+    EXPECT_EQ(back->mode, Mode::On);
+    EXPECT_EQ(back->lastSeen, s->lastSeen);
+    EXPECT_EQ(back->lastSeen.Kind(), vorn::DateTimeKind::Utc);
+    EXPECT_EQ(back->scores, s->scores);
+    EXPECT_EQ(again.Keys(), (std::vector<std::string>{"Settings", "x'); DROP TABLE entries; --"}));
+    EXPECT_EQ(again.ReadRaw("Settings")->type, "SaveTests.Settings");
+
+    again.DeleteKey("Settings");
+    again.DeleteKey("Settings");  // absent: nothing
+    EXPECT_FALSE(store.KeyExists("Settings"));
+    EXPECT_THROW(store.Load<Settings>("Settings"), vorn::KeyNotFoundException);
+
+    // Once closed, the store is one file: the log has been folded back into it.
+    store.Close();
+    again.Close();
+    std::vector<std::string> files;
+    for (auto& e : fs::directory_iterator(dataDir)) files.push_back(e.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{SaveStore::kDefaultFileName});
+
+    EXPECT_THROW(store.KeyExists(""), vorn::ArgumentException);
+    EXPECT_THROW(store.Save("u", *vorn::MakeRef<Unregistered>()), vorn::ArgumentException);
+}
+
+TEST_F(SaveStoreTest, TypeCheckingOffFillsFieldsByNameAndCreatesOnlyTheRequestedType) {
+    SaveStore& store = SaveStore::Default();
+    auto s = vorn::MakeRef<Settings>();
+    s->level = 9;
+    s->name = "nine";
+    store.Save("k", *s);
+
+    EXPECT_THROW(store.Load<Other>("k"), vorn::InvalidCastException);
+    auto other = store.Load<Other>("k", LoadSettings{false});
+    EXPECT_EQ(other->level, 9);
+    EXPECT_EQ(other->name, "nine");
+    EXPECT_EQ(other->untouched, 0.5);  // absent from the row: default kept
+
+    // A row naming another registered type: with checking off only the requested type is made.
+    PutRow(DbPath(), "named", "SaveTests.Named", R"({"level": 5, "$type": "SaveTests.Named"})");
+    const int before = Named::made;
+    auto fromNamed = store.Load<Other>("named", LoadSettings{false});
+    EXPECT_EQ(fromNamed->level, 5);
+    EXPECT_EQ(Named::made, before);
+    auto viaType = store.Load("named", vorn::rt::TypeOf<Settings>(), LoadSettings{false});
+    EXPECT_EQ(viaType->GetType(), vorn::rt::TypeOf<Settings>());
+    EXPECT_EQ(Named::made, before);
+}
+
+TEST_F(SaveStoreTest, UnreadableRowsAreLoggedErrorsAndKeepTheirBytes) {
+    SaveStore store(DbPath().string(), StoreLimits{.maxValueBytes = 4096, .maxDepth = 8});
+    store.KeyExists("init");  // creates the table
+    struct Case {
+        const char* key;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"truncated", R"({"level": 4, "name": "ab)"},
+        {"not json", "hello"},
+        {"wrong type", R"({"level": "four"})"},
+        {"fraction in int", R"({"level": 1e300})"},
+        {"enum member", R"({"mode": "Sideways"})"},
+        {"bad date", R"({"lastSeen": "yesterday"})"},
+        {"array", "[1, 2, 3]"},
+        {"too deep", R"({"scores": [[[[[[[[[[1]]]]]]]]]]})"},
+        {"too large", R"({"name": ")" + std::string(5000, 'x') + R"("})"},
+        {"not utf-8", std::string(R"({"name": ")") + "\xff\xfe" + R"("})"},
+        {"nul inside", std::string("{\"level\": 1}\0garbage", 20)},
+    };
+    for (const Case& c : cases) {
+        PutRow(DbPath(), c.key, "SaveTests.Settings", c.bytes);
+        const int errors = Errors();
+        EXPECT_THROW(store.Load<Settings>(c.key), vorn::FormatException) << c.key;
+        EXPECT_EQ(Errors(), errors + 1) << c.key;
+        const auto raw = store.ReadRaw(c.key);
+        ASSERT_TRUE(raw) << c.key;
+        EXPECT_EQ(raw->value, c.bytes) << c.key;
+        // The bytes can be kept under another key before anything is saved over them.
+        ASSERT_TRUE(store.CopyKey(c.key, std::string(c.key) + ".bak"));
+        EXPECT_EQ(store.ReadRaw(std::string(c.key) + ".bak")->value, c.bytes) << c.key;
+    }
+    EXPECT_FALSE(store.CopyKey("absent", "absent.bak"));
+    EXPECT_FALSE(store.KeyExists("absent.bak"));
+}
+
+TEST_F(SaveStoreTest, ValuesOverTheLimitsAreRefusedBeforeAnythingIsWritten) {
+    SaveStore store(DbPath().string(), StoreLimits{.maxValueBytes = 1024, .maxDepth = 8, .maxKeyBytes = 16});
+    auto s = vorn::MakeRef<Settings>();
+    s->level = 1;
+    store.Save("k", *s);
+    const auto before = store.ReadRaw("k");
+
+    s->name = std::string(2000, 'x');
+    EXPECT_THROW(store.Save("k", *s), vorn::ArgumentException);
+    s->name = "\xc3\x28";  // not UTF-8: could not be read back
+    EXPECT_THROW(store.Save("k", *s), vorn::ArgumentException);
+    EXPECT_THROW(store.Save(std::string(17, 'k'), *s), vorn::ArgumentException);
+    EXPECT_EQ(store.ReadRaw("k")->value, before->value);
+    EXPECT_EQ(store.Keys(), std::vector<std::string>{"k"});
+}
+
+TEST_F(SaveStoreTest, DamagedFilesAreLoggedErrorsAndLeftAsTheyAre) {
+    // Not a database at all.
+    WriteFile(DbPath(), std::string(8192, 'Z') + "this is not a database");
+    const std::string garbage = ReadFile(DbPath());
+    {
+        SaveStore store(DbPath().string());
+        EXPECT_THROW(store.KeyExists("k"), vorn::IOException);
+        EXPECT_THROW(store.Save("k", *vorn::MakeRef<Settings>()), vorn::IOException);
+        EXPECT_GE(Errors(), 2);
+    }
+    EXPECT_EQ(ReadFile(DbPath()), garbage);
+
+    // A real store with its pages overwritten past the first one.
+    fs::remove(DbPath());
+    {
+        SaveStore store(DbPath().string());
+        auto s = vorn::MakeRef<Settings>();
+        s->name = std::string(3000, 'n');
+        for (int i = 0; i < 40; ++i) store.Save("key" + std::to_string(i), *s);
+    }
+    std::string bytes = ReadFile(DbPath());
+    ASSERT_GT(bytes.size(), 40000u);
+    for (std::size_t i = 4096; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(i * 131);
+    WriteFile(DbPath(), bytes);
+    {
+        SaveStore store(DbPath().string());
+        const int errors = Errors();
+        EXPECT_THROW(store.Load<Settings>("key0"), vorn::IOException);
+        EXPECT_THROW(store.KeyExists("key1"), vorn::IOException);
+        EXPECT_THROW(store.Save("key2", *vorn::MakeRef<Settings>()), vorn::IOException);
+        EXPECT_EQ(Errors(), errors + 3);
+    }
+    EXPECT_EQ(ReadFile(DbPath()), bytes);
+}
+
+TEST_F(SaveStoreTest, KilledWriterLeavesEveryKeyOldOrNewNeverTorn) {
+    constexpr int kSlots = 8;
+    constexpr std::size_t kPayload = 64 * 1024;
+    std::mt19937 rng(12345);
+    // A save takes about 0.1 ms here (a sync of the log); a random pause of up to 1.5 ms after the last
+    // reported save places the kill at a different point of the loop each round, mostly inside a save.
+    for (int rounds = 0; rounds < 8; ++rounds) {
+        for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(DbPath().string() + suffix);
+        Child worker({SAVE_WORKER_PATH, "loop", DbPath().string(), std::to_string(kSlots), std::to_string(kPayload)});
+        const int saves = 3 + static_cast<int>(rng() % 20);
+        int lastIteration = 0, lastSlot = -1;
+        for (int n = 0; n < saves; ++n) {
+            auto line = worker.ReadLine();
+            ASSERT_TRUE(line) << "the worker stopped";
+            ASSERT_EQ(std::sscanf(line->c_str(), "%d %d", &lastIteration, &lastSlot), 2);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 1500));
+        worker.Kill();
+        const int status = worker.Wait();
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        ASSERT_TRUE(fs::exists(DbPath().string() + "-wal")) << "killed before its first save";
+
+        SaveStore store(DbPath().string());
+        std::vector<int> iterations;
+        for (int s = 0; s < kSlots; ++s) {
+            const std::string key = "slot" + std::to_string(s);
+            if (!store.KeyExists(key)) {
+                iterations.push_back(0);  // not saved yet
+                continue;
+            }
+            auto r = store.Load<LoopRecord>(key);
+            ASSERT_TRUE(r->Check(kPayload)) << key << " is torn in round " << rounds;
+            EXPECT_EQ(r->slot, s);
+            iterations.push_back(r->iteration);
+        }
+        // Every reported save is there, and the slots hold one iteration up to some slot, the one before after.
+        EXPECT_GE(iterations[static_cast<std::size_t>(lastSlot)], lastIteration) << "round " << rounds;
+        const int newest = iterations.front();
+        for (int s = 1; s < kSlots; ++s) {
+            const int it = iterations[static_cast<std::size_t>(s)];
+            EXPECT_TRUE(it == newest || it == newest - 1) << "slot " << s << " round " << rounds;
+            EXPECT_LE(it, iterations[static_cast<std::size_t>(s - 1)]) << "slot " << s << " round " << rounds;
+        }
+    }
+    EXPECT_EQ(Errors(), 0);
+}
+
+TEST_F(SaveStoreTest, SecondProcessWaitsForTheLockInsteadOfFailing) {
+    SaveStore store(DbPath().string());
+    store.KeyExists("init");
+    Child holder({SAVE_WORKER_PATH, "hold", DbPath().string(), "300"});
+    ASSERT_EQ(holder.ReadLine(), "locked");
+    auto s = vorn::MakeRef<Settings>();
+    s->level = 11;
+    const auto start = std::chrono::steady_clock::now();
+    holder.Send('g');
+    store.Save("mine", *s);  // blocks until the holder commits
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(holder.ReadLine(), "done");
+    const int status = holder.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
+    EXPECT_EQ(store.Load<Settings>("mine")->level, 11);
+    EXPECT_TRUE(store.KeyExists("held"));
+    EXPECT_EQ(Errors(), 0);
+}
+
+}  // namespace
+}  // namespace SaveTests
