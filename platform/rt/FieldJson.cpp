@@ -5,7 +5,6 @@
 namespace vorn::rt {
 namespace {
 
-thread_local ReferenceContext* currentContext = nullptr;
 thread_local std::vector<const std::string*> fieldPath;
 
 // A failure already named by its field path; outer records pass it on unchanged.
@@ -22,17 +21,6 @@ struct PathSegment {
 };
 
 }  // namespace
-
-nlohmann::json ReferenceContext::Describe(const RefCounted& object) {
-    throw NotImplementedException("a reference to a " + object.GetType()->FullName() + " has no JSON form here");
-}
-
-void ReferenceContext::UnknownField(const Type&, const std::string&) {}
-
-ReferenceScope::ReferenceScope(ReferenceContext& context) : previous_(currentContext) { currentContext = &context; }
-ReferenceScope::~ReferenceScope() { currentContext = previous_; }
-
-ReferenceContext* CurrentReferenceContext() { return currentContext; }
 
 std::string CurrentFieldPath() {
     std::string path;
@@ -51,7 +39,7 @@ void ReadFields(RefCounted& object, const Type* type, const nlohmann::json& json
     for (auto it = json.begin(); it != json.end(); ++it) {
         const FieldInfo* field = type->GetField(it.key());
         if (!field) {
-            if (currentContext) currentContext->UnknownField(*type, it.key());
+            if (ReferenceContext* context = ReferenceContext::Current()) context->UnknownField(*type, it.key());
             continue;
         }
         PathSegment segment(field->name);
@@ -74,18 +62,12 @@ nlohmann::json WriteFields(const RefCounted& object, const Type* type) {
 namespace detail {
 
 Ref<RefCounted> ReadReference(const nlohmann::json& json, const Type* expected) {
-    if (!currentContext)
-        throw FormatException("a reference to a " + expected->FullName() + " can only be read while an asset loads");
-    Ref<RefCounted> object = currentContext->Resolve(json, expected);
+    Ref<RefCounted> object = ResolveReference(json, expected);
     if (!object.Get()) throw FormatException("the reference " + json.dump() + " resolved to nothing");
     return object;
 }
 
-nlohmann::json WriteReference(const RefCounted& object) {
-    if (!currentContext)
-        throw NotImplementedException("a reference to a " + object.GetType()->FullName() + " has no JSON form here");
-    return currentContext->Describe(object);
-}
+nlohmann::json WriteReference(const RefCounted& object) { return DescribeReference(&object); }
 
 void ThrowNotCreatable(const Type* type) {
     throw FormatException("a record of class " + type->FullName() + " cannot be created");

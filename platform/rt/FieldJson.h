@@ -5,8 +5,8 @@
 //               a JSON object of its registered fields (null: none). Reading creates the field's own class R,
 //               never a class named by the text.
 //   references  Ref<E> where E declares `using FieldsByReference = void;` (engine objects): resolved by the
-//               ReferenceContext in force on this thread (settings assets install one while they load);
-//               without one, reading fails and writing throws, so copies skip such fields.
+//               ReferenceContext in force on this thread (ObjectReference.h); without one, reading fails and
+//               writing throws.
 //   optional    std::optional<T>: null, or T.
 //
 // Errors while reading fields name the path of fields that led to them: "field 'resDic.dic.values': ...".
@@ -23,32 +23,8 @@
 
 namespace vorn::rt {
 
-// Resolves and writes references to engine objects while fields are read or written.
-class ReferenceContext {
-public:
-    virtual ~ReferenceContext() = default;
-    // The object `reference` (not null) names, of type `expected` or derived from it. Throws
-    // FormatException saying what does not resolve.
-    virtual Ref<RefCounted> Resolve(const nlohmann::json& reference, const Type* expected) = 0;
-    // The JSON form of a reference; the default has none and throws NotImplementedException.
-    virtual nlohmann::json Describe(const RefCounted& object);
-    // A member of a record's JSON that its class has no field for; ignored unless overridden.
-    virtual void UnknownField(const Type& type, const std::string& name);
-};
-
-// Installs a context on this thread for its lifetime (scopes nest).
-class ReferenceScope {
-public:
-    explicit ReferenceScope(ReferenceContext& context);
-    ~ReferenceScope();
-    ReferenceScope(const ReferenceScope&) = delete;
-    ReferenceScope& operator=(const ReferenceScope&) = delete;
-
-private:
-    ReferenceContext* previous_;
-};
-
-ReferenceContext* CurrentReferenceContext();
+using ReferenceScope = ReferenceContext::Scope;
+inline ReferenceContext* CurrentReferenceContext() { return ReferenceContext::Current(); }
 
 // The dotted path of the fields being read on this thread ("resDic.dic.values"); empty outside.
 std::string CurrentFieldPath();
@@ -58,13 +34,6 @@ std::string CurrentFieldPath();
 void ReadFields(RefCounted& object, const Type* type, const nlohmann::json& json);
 // The registered fields of `type` as a JSON object.
 nlohmann::json WriteFields(const RefCounted& object, const Type* type);
-
-template <class T>
-concept FieldReference = requires {
-    typename T::FieldsByReference;
-};
-template <class T>
-concept FieldRecord = std::is_base_of_v<RefCounted, T> && !FieldReference<T>;
 
 namespace detail {
 Ref<RefCounted> ReadReference(const nlohmann::json& json, const Type* expected);

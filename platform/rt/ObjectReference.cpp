@@ -1,6 +1,7 @@
 #include "platform/rt/ObjectReference.h"
 
 #include "platform/rt/Exception.h"
+#include "platform/rt/Type.h"
 
 namespace vorn::rt {
 namespace {
@@ -8,6 +9,10 @@ thread_local ReferenceContext* current = nullptr;
 }
 
 ReferenceContext::~ReferenceContext() = default;
+nlohmann::json ReferenceContext::Describe(const RefCounted& target) {
+    throw NotImplementedException("a reference to a " + target.GetType()->FullName() + " has no JSON form here");
+}
+void ReferenceContext::UnknownField(const Type&, const std::string&) {}
 ReferenceContext* ReferenceContext::Current() { return current; }
 ReferenceContext::Scope::Scope(ReferenceContext& context) : previous_(current) { current = &context; }
 ReferenceContext::Scope::~Scope() { current = previous_; }
@@ -26,9 +31,12 @@ bool ContainsReference(const nlohmann::json& v) {
 
 Ref<RefCounted> ResolveReference(const nlohmann::json& form, const Type* expected) {
     if (form.is_null()) return {};
-    if (!form.is_object() || !(form.contains("$ref") || form.contains("$id")))
-        throw FormatException("an object reference must be null or an object with \"$ref\"");
-    if (!current) throw FormatException("object references are only read in scene and template descriptions");
+    if (!form.is_object())
+        throw FormatException("an object reference must be null or an object, such as {\"$ref\": path}, not " +
+                              form.dump());
+    if (!current)
+        throw FormatException("a reference to a " + expected->FullName() +
+                              " is only read in scene, template and settings files");
     return current->Resolve(form, expected);
 }
 

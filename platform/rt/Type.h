@@ -155,9 +155,9 @@ void DescribeType(Type& t, Module& m, const Type* base, bool isAbstract, std::fu
 // lists of them) go through the current ReferenceContext (ObjectReference.h).
 template <class F>
 nlohmann::json FieldToJson(const F& v) {
-    if constexpr (IsRefV<F>) {
+    if constexpr (IsReferenceFieldV<F>) {
         return DescribeReference(v ? static_cast<const RefCounted*>(v.Get()) : nullptr);
-    } else if constexpr (IsRefListV<F>) {
+    } else if constexpr (IsReferenceListFieldV<F>) {
         nlohmann::json a = nlohmann::json::array();
         for (auto& r : v) a.push_back(FieldToJson(r));
         return a;
@@ -171,7 +171,7 @@ nlohmann::json FieldToJson(const F& v) {
 }
 template <class F>
 void FieldFromJson(const nlohmann::json& j, F& out) {
-    if constexpr (IsRefV<F>) {
+    if constexpr (IsReferenceFieldV<F>) {
         using U = typename F::element_type;
         Ref<RefCounted> obj = ResolveReference(j, TypeOf<U>());
         if (!obj.Get()) {
@@ -182,7 +182,7 @@ void FieldFromJson(const nlohmann::json& j, F& out) {
         if (!p) throw FormatException("the reference names a " + obj->GetType()->FullName() + ", not a " +
                                       TypeOf<U>()->FullName());
         out = F(p);
-    } else if constexpr (IsRefListV<F>) {
+    } else if constexpr (IsReferenceListFieldV<F>) {
         if (!j.is_array()) throw FormatException("a list of references must be a JSON array");
         F list;
         list.reserve(j.size());

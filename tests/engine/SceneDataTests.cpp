@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadReference{"WrongType", R"({ "probe": { "$ref": "B", "type": "vorn.engine.Transform" } })",
                      "names a vorn.engine.Transform, not a EngineTests.Probe"},
         BadReference{"UnknownType", R"({ "target": { "$ref": "B", "type": "No.Such" } })", "unknown type 'No.Such'"},
-        BadReference{"NotAReference", R"({ "target": "B" })", "must be null or an object with \"$ref\""},
+        BadReference{"NotAReference", R"({ "target": "B" })", "must be null or an object"},
         BadReference{"UnknownMethod", R"({ "onFire": [ { "target": { "$ref": "A", "type": "EngineTests.Linker" },
                                                            "method": "Explode" } ] })",
                      "'EngineTests.Linker' has no public method 'Explode'"},

@@ -26,6 +26,8 @@ class Private : public vorn::rt::Attribute {
 
 class Shape : public vorn::RefCounted {
     VORN_CLASS(Shape, vorn::RefCounted)
+    // Held by reference in fields, as engine objects are.
+    using FieldsByReference = void;
     virtual double Area() const = 0;
     std::string label = "shape";
 };
