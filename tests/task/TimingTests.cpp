@@ -316,6 +316,19 @@ TEST_F(TimingTest, ThreadPoolRoundTripComesBackToTheMainThread) {
     EXPECT_TRUE(faultSeenOnMain);
 }
 
+TEST_F(TimingTest, DetachedPoolJobsRunOffTheMainThreadAndReportAThrow) {
+    std::atomic<int> ranOffMain{0};
+    std::vector<std::string> reported;
+    SetUnobservedExceptionHandler([&](std::exception_ptr e) { reported.push_back(ExceptionText(e)); });
+    PostToThreadPool([&] { ranOffMain = PlayerLoop::IsMainThread() ? -1 : 1; });
+    PostToThreadPool([] { throw InvalidOperationException("from the pool"); });
+    ASSERT_TRUE(StepUntil([&] { return ranOffMain.load() != 0 && !reported.empty(); }));
+    EXPECT_EQ(ranOffMain.load(), 1);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_NE(reported[0].find("from the pool"), std::string::npos);
+    SetUnobservedExceptionHandler(nullptr);
+}
+
 TEST_F(TimingTest, ManyPoolTasksAllReturn) {
     std::vector<Task<int>> tasks;
     for (int i = 0; i < 64; ++i) tasks.push_back(RunOnThreadPool([i] { return i * i; }));
