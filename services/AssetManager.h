@@ -111,7 +111,9 @@ vorn::task::Task<AssetManager::AssetMap<T>> AssetManager::LoadAllAsync(std::stri
     co_await handle;
     AssetMap<T> map;
     auto assets = handle->AllAssetObjects();
-    if (!assets) throw vorn::NullReferenceException("the asset system gave no asset list for " + location);
+    if (!assets)
+        throw vorn::NullReferenceException("the asset system gave no asset list for " + location +
+                                           (handle->Error().empty() ? std::string() : ": " + handle->Error()));
     for (const vorn::Ref<vorn::engine::Object>& element : *assets) {
         if (!element) throw vorn::InvalidCastException("an asset of " + location + " is missing");
         vorn::Ref<T> asset = StrictCast<T>(element);

@@ -1,8 +1,7 @@
 #include "windows/PUI.h"
 
-#include <vector>
-
 #include "platform/rt/Exception.h"
+#include "windows/WindowModel.h"
 
 namespace VornGame::Loader {
 
@@ -17,26 +16,11 @@ void PUISystem::PUIAwakeSystem::Awake(PUI& self, std::string name, vorn::Ref<vor
     self.SetName(std::move(name));
 }
 
-void PUISystem::PUIDestroySystem::Destroy(PUI& self) {
-    std::vector<vorn::Ref<PUI>> children;
-    children.reserve(self.nameChildren.size());
-    for (const auto& [name, child] : self.nameChildren) children.push_back(child);
-    for (const auto& child : children) child->Dispose();
-    self.nameChildren.clear();
-}
+void PUISystem::PUIDestroySystem::Destroy(PUI& self) { detail::DisposeNamedChildren(self); }
 
-void PUISystem::Add(PUI& self, PUI& ui) {
-    if (!self.nameChildren.emplace(ui.Name(), vorn::Ref<PUI>(&ui)).second)
-        throw vorn::ArgumentException("An item with the same key has already been added. Key: " + ui.Name());
-}
+void PUISystem::Add(PUI& self, PUI& ui) { detail::AddNamedChild(self, ui); }
 
-void PUISystem::Remove(PUI& self, const std::string& name) {
-    auto it = self.nameChildren.find(name);
-    if (it == self.nameChildren.end()) return;
-    vorn::Ref<PUI> child = it->second;
-    self.nameChildren.erase(it);
-    child->Dispose();
-}
+void PUISystem::Remove(PUI& self, const std::string& name) { detail::RemoveNamedChild(self, name); }
 
 vorn::Ref<PUI> PUISystem::Get(PUI& self, const std::string& name) {
     if (auto it = self.nameChildren.find(name); it != self.nameChildren.end()) return it->second;

@@ -3,6 +3,7 @@
 #include "kernel/EttScene.h"
 #include "platform/rt/Exception.h"
 #include "windows/PUIEventSystem.h"
+#include "windows/WindowModel.h"
 
 namespace VornGame::Loader {
 
@@ -13,9 +14,8 @@ vorn::task::Task<vorn::Ref<PUI>> PUIComponentSystem::Create(vorn::Ref<PUICompone
     PUIEventSystem* events = PUIEventSystem::Instance();
     if (events == nullptr) throw vorn::NullReferenceException("PUIEventSystem is not added");
     vorn::Ref<PUI> ui = co_await events->OnCreate(self, uiType, uiLayer);
-    if (self.Get() == nullptr) throw vorn::NullReferenceException("no PUIComponent to record window " + uiType);
-    if (!self->UIs.emplace(uiType, ui).second)
-        throw vorn::ArgumentException("An item with the same key has already been added. Key: " + uiType);
+    // A second window of an open type is left as it is: its view is the window event's to remove.
+    detail::RecordWindow(self.Get(), uiType, ui, false);
     co_return ui;
 }
 
@@ -25,12 +25,7 @@ void PUIComponentSystem::Remove(PUIComponent& self, const std::string& uiType) {
     if (events == nullptr) throw vorn::NullReferenceException("PUIEventSystem is not added");
     vorn::Ref<PUIComponent> hold(&self);
     events->OnRemove(self, uiType);
-    // The event may have changed the record; take what is there now.
-    auto it = self.UIs.find(uiType);
-    if (it == self.UIs.end()) return;
-    vorn::Ref<PUI> ui = it->second;
-    self.UIs.erase(it);
-    if (ui.Get() != nullptr) ui->Dispose();
+    detail::ForgetWindow(self, uiType);
 }
 
 vorn::Ref<PUI> PUIComponentSystem::Get(PUIComponent& self, const std::string& name) {

@@ -10,6 +10,7 @@
 #include "windows/PUI.h"
 #include "windows/PUIComponent.h"
 #include "windows/PUIExtension.h"
+#include "windows/WindowModel.h"
 
 template class VornGame::Singleton<VornGame::Loader::PUIEventSystem>;
 
@@ -41,61 +42,23 @@ void PUIEventSystem::Awake() {
     CollectPUIEvents();
 }
 
-void PUIEventSystem::CollectPUIEvents() {
-    _puiEvents.clear();
-    EventSystem* eventSystem = EventSystem::Instance();
-    if (eventSystem == nullptr) throw vorn::NullReferenceException("EventSystem is not added");
-    for (const vorn::rt::Type* type : eventSystem->GetTypes(vorn::rt::TypeOf<PUIEventAttribute>())) {
-        // Only the class's own attributes count; an inherited one registers nothing.
-        const PUIEventAttribute* first = nullptr;
-        for (const auto& attribute : type->OwnAttributes()) {
-            first = dynamic_cast<const PUIEventAttribute*>(attribute.Get());
-            if (first != nullptr) break;
-        }
-        if (first == nullptr) continue;
-        vorn::Ref<PUIEvent> event = vorn::RefCast<PUIEvent>(type->Create());
-        if (!_puiEvents.emplace(first->UIType(), event).second)
-            throw vorn::ArgumentException("An item with the same key has already been added. Key: " + first->UIType());
-    }
-}
+void PUIEventSystem::CollectPUIEvents() { detail::CollectWindowEvents<PUIEventAttribute, PUIEvent>(_puiEvents); }
 
 vorn::Ref<vorn::ui::Component> PUIEventSystem::GetLayer(PUILayer layer) const {
     const std::string name = vorn::rt::EnumName(layer);
     auto it = _puiLayers.find(name);
-    if (it == _puiLayers.end())
-        throw vorn::KeyNotFoundException("The given key '" + name + "' was not present in the dictionary.");
-    return it->second;
-}
-
-vorn::Ref<PUIEvent> PUIEventSystem::FindEvent(const std::string& uiType) const {
-    auto it = _puiEvents.find(uiType);
-    if (it == _puiEvents.end())
-        throw vorn::KeyNotFoundException("The given key '" + uiType + "' was not present in the dictionary.");
-    if (it->second.Get() == nullptr)
-        throw vorn::NullReferenceException("the class registered for " + uiType + " is not a PUIEvent");
+    if (it == _puiLayers.end()) detail::ThrowMissingKey(name);
     return it->second;
 }
 
 vorn::task::Task<vorn::Ref<PUI>> PUIEventSystem::OnCreate(vorn::Ref<PUIComponent> uiComponent, std::string uiType,
                                                           PUILayer uiLayer) {
-    try {
-        // The event stays alive while it builds, whatever happens to the registry.
-        vorn::Ref<PUIEvent> event = FindEvent(uiType);
-        vorn::task::Task<vorn::Ref<PUI>> building = event->OnCreate(std::move(uiComponent), uiLayer);
-        vorn::Ref<PUI> ui = co_await std::move(building);
-        co_return ui;
-    } catch (...) {
-        throw vorn::Exception(CreateErrorPrefix + uiType, std::current_exception());
-    }
+    return detail::CreateThroughEvent<PUI>(&_puiEvents, CreateErrorPrefix, std::move(uiComponent), std::move(uiType),
+                                           uiLayer);
 }
 
 void PUIEventSystem::OnRemove(PUIComponent& uiComponent, const std::string& uiType) {
-    try {
-        vorn::Ref<PUIEvent> event = FindEvent(uiType);
-        event->OnRemove(uiComponent);
-    } catch (...) {
-        throw vorn::Exception(RemoveErrorPrefix + uiType, std::current_exception());
-    }
+    detail::RemoveThroughEvent(&_puiEvents, RemoveErrorPrefix, uiComponent, uiType);
 }
 
 }  // namespace VornGame::Loader

@@ -42,9 +42,6 @@ public:
     void OnRemove(PUIComponent& uiComponent, const std::string& uiType);
 
 private:
-    // The registered event of a window type; throws when there is none.
-    vorn::Ref<PUIEvent> FindEvent(const std::string& uiType) const;
-
     // A class that carries the attribute without being a PUIEvent holds none.
     tsl::ordered_map<std::string, vorn::Ref<PUIEvent>> _puiEvents;
     tsl::ordered_map<std::string, vorn::Ref<vorn::ui::Component>> _puiLayers;

@@ -24,7 +24,7 @@ public:
     static constexpr const char* DescriptionSuffix = ".uipkg";
     static constexpr const char* StringsFolder = "Assets/Bundles/Strings/";
     static constexpr const char* StringsSuffix = ".xml";
-    // Below the toolkit's built-in root (UIConfig::builtinRoot).
+    // Below the toolkit's built-in root (UIConfig::builtinRoot; unset, <app>/Resources).
     static constexpr const char* BuiltinPackageFolder = "UI/";
 
     PUIManager() = default;

@@ -21,6 +21,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/FrameHooks.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/http/Request.h"
 #include "platform/rt/Exception.h"
 #include "platform/rt/Module.h"
 #include "platform/task/Task.h"
@@ -146,6 +147,8 @@ int main(int argc, char** argv) {
     const bool started = VornGame::Loader::Boot::HandedOver();
     std::printf("hot-update module started: %s\n", started ? "yes" : "no");
     Engine::Shutdown();
+    // The network thread ends before the statics it uses.
+    vorn::http::Client::Shutdown();
     if (rc == 0 && requireStart && !started) rc = 3;
     return rc;
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/assets/BoundedJson.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Time.h"
 #include "platform/rt/Exception.h"
@@ -49,8 +50,13 @@ nlohmann::json ReadProfile(const std::filesystem::path& file) {
     const auto size = std::filesystem::file_size(file, ec);
     if (ec || size > kMaxProfileBytes) return nlohmann::json::object();
     std::ifstream in(file, std::ios::binary);
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    return j.is_object() ? j : nlohmann::json::object();
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    try {
+        nlohmann::json j = assets::ParseBoundedJson(text, file.string(), kMaxProfileBytes, 32);
+        return j.is_object() ? j : nlohmann::json::object();
+    } catch (const FormatException&) {
+        return nlohmann::json::object();
+    }
 }
 
 Instance& Get(const std::string& appId) {

@@ -6,6 +6,7 @@
 #include "platform/assets/BoundedJson.h"
 #include "platform/assets/PackageInternal.h"
 #include "platform/assets/ResourcePackage.h"
+#include "platform/engine/Console.h"
 #include "platform/rt/Exception.h"
 
 namespace vorn::assets {
@@ -100,9 +101,34 @@ BundleLoader::BundleLoader(Ref<PlayModeImpl> mode, BundleInfo bundle)
 
 BundleLoader::~BundleLoader() = default;
 
-void BundleLoader::OnAbort() {
-    if (download_) download_->Abort();
-    download_.reset();
+void BundleLoader::OnAbort() { fetch_.Reset(); }
+
+bool BundleLoader::LoadFromCache() {
+    if (fetch_) {
+        if (!fetch_->Poll()) return false;
+        Ref<detail::BundleFetch> fetch = std::move(fetch_);
+        if (!fetch->Succeeded())
+            throw IOException("bundle file " + bundle_.file + " could not be fetched: " + fetch->Error());
+    } else {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(mode_->Cache().BundlePath(bundle_), ec);
+        if (ec || size != bundle_.size) {
+            // Not downloaded yet: fetch it into the cache now (joining a download already under way).
+            fetch_ = detail::BundleFetch::Join(mode_, bundle_, {});
+            return LoadFromCache();
+        }
+    }
+    try {
+        reader_ = mode_->ReadLocalBundle(bundle_);
+    } catch (const BundleMismatchException& e) {
+        // A damaged cache file (its size right, its bytes not) was just deleted: fetch it again, once.
+        if (refetched_) throw;
+        refetched_ = true;
+        engine::Console::Warning(std::string(e.what()) + "; fetching it again");
+        fetch_ = detail::BundleFetch::Join(mode_, bundle_, {});
+        return LoadFromCache();
+    }
+    return true;
 }
 
 void BundleLoader::OnUpdate() {
@@ -114,33 +140,18 @@ void BundleLoader::OnUpdate() {
         case BundleSource::Delivery:
             reader_ = mode_->ReadLocalBundle(bundle_);
             break;
-        case BundleSource::Cache: {
-            std::error_code ec;
-            const auto size = std::filesystem::file_size(mode_->Cache().BundlePath(bundle_), ec);
-            if (ec || size != bundle_.size) {
-                // Not downloaded yet: fetch it into the cache now.
-                if (!download_)
-                    download_ = std::make_unique<detail::FileDownload>(mode_, bundle_,
-                                                                       detail::FileDownload::Target::Cache, 3, 60);
-                if (!download_->Poll()) return;
-                auto download = std::move(download_);
-                if (!download->Succeeded())
-                    throw IOException("download of " + bundle_.file + " failed: " + download->Error());
-            }
-            reader_ = mode_->ReadLocalBundle(bundle_);
+        case BundleSource::Cache:
+            if (!LoadFromCache()) return;
             break;
-        }
         case BundleSource::Remote: {
             std::shared_ptr<const Bytes> stored = mode_->FindWebCache(bundle_.sha256);
             if (!stored) {
-                if (!download_)
-                    download_ = std::make_unique<detail::FileDownload>(mode_, bundle_,
-                                                                       detail::FileDownload::Target::Memory, 3, 60);
-                if (!download_->Poll()) return;
-                auto download = std::move(download_);
-                if (!download->Succeeded())
-                    throw IOException("download of " + bundle_.file + " failed: " + download->Error());
-                stored = download->TakeBytes();
+                if (!fetch_) fetch_ = detail::BundleFetch::ToMemory(mode_, bundle_, {});
+                if (!fetch_->Poll()) return;
+                Ref<detail::BundleFetch> fetch = std::move(fetch_);
+                if (!fetch->Succeeded())
+                    throw IOException("bundle file " + bundle_.file + " could not be fetched: " + fetch->Error());
+                stored = fetch->TakeBytes();
                 mode_->PutWebCache(bundle_.sha256, stored);
             }
             reader_ = mode_->DecodeStoredBundle(bundle_, *stored);

@@ -4,14 +4,8 @@
 #include <limits>
 
 #include "platform/assets/BoundedJson.h"
+#include "platform/engine/ObjectDescription.h"
 #include "platform/rt/Module.h"
-
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_NO_STDIO
-#define STBI_MAX_DIMENSIONS 16384
-#include <stb/stb_image.h>
 
 VORN_TYPE(vorn::assets::Asset);
 VORN_TYPE(vorn::assets::TextAsset);
@@ -58,15 +52,8 @@ std::string_view AsText(std::span<const std::uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-Ref<Texture> DecodePng(const std::string& name, std::span<const std::uint8_t> payload) {
-    if (payload.size() > static_cast<std::size_t>(INT32_MAX)) throw FormatException("PNG too large");
-    int width = 0, height = 0, channels = 0;
-    stbi_uc* pixels =
-        stbi_load_from_memory(payload.data(), static_cast<int>(payload.size()), &width, &height, &channels, 4);
-    if (!pixels) throw FormatException(std::string("cannot decode PNG: ") + stbi_failure_reason());
-    Bytes rgba(pixels, pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    stbi_image_free(pixels);
-    return MakeRef<Texture>(name, width, height, std::move(rgba));
+Ref<Texture> DecodeTexture(const std::string& name, std::span<const std::uint8_t> payload) {
+    return MakeRef<Texture>(name, DecodePng(payload, MaxTextureDimension));
 }
 
 Ref<AudioClip> DecodeWav(const std::string& name, std::span<const std::uint8_t> payload) {
@@ -190,6 +177,17 @@ Ref<SkeletonData> DecodeSkeleton(const std::string& name, std::span<const std::u
     return MakeRef<SkeletonData>(name, std::move(animations), std::string(AsText(payload)));
 }
 
+static_assert(MaxTemplateJsonDepth >= 2 * engine::kMaxObjectDepth, "templates must nest as deep as the engine allows");
+
+// A dormant object tree from the engine's object description, named after the asset unless it names itself.
+Ref<engine::SceneObject> DecodeTemplate(const BundleEntry& entry, std::span<const std::uint8_t> payload) {
+    nlohmann::json description =
+        ParseBoundedJson(AsText(payload), "template", engine::kMaxDescriptionBytes, MaxTemplateJsonDepth);
+    if (!description.is_object()) throw FormatException("template is not a JSON object");
+    if (!description.contains("name")) description["name"] = entry.name;
+    return engine::BuildDormantObject(description, entry.location);
+}
+
 }  // namespace
 
 Ref<engine::Object> DecodeAsset(const BundleEntry& entry, std::span<const std::uint8_t> payload,
@@ -203,7 +201,7 @@ Ref<engine::Object> DecodeAsset(const BundleEntry& entry, std::span<const std::u
                 asset = MakeRef<TextAsset>(entry.name, Bytes(payload.begin(), payload.end()));
                 break;
             case AssetKind::Texture: {
-                Ref<Texture> texture = DecodePng(entry.name, payload);
+                Ref<Texture> texture = DecodeTexture(entry.name, payload);
                 if (subAssets) {
                     SpriteRectF whole{0, 0, static_cast<float>(texture->Width()),
                                       static_cast<float>(texture->Height())};
@@ -214,7 +212,7 @@ Ref<engine::Object> DecodeAsset(const BundleEntry& entry, std::span<const std::u
                 break;
             }
             case AssetKind::SpriteAtlas: {
-                Ref<Texture> texture = DecodePng(entry.name, payload);
+                Ref<Texture> texture = DecodeTexture(entry.name, payload);
                 std::vector<Ref<Sprite>> sprites;
                 for (const SpriteRect& r : entry.sprites) {
                     if (std::uint64_t{r.x} + r.width > static_cast<std::uint64_t>(texture->Width()) ||
@@ -238,6 +236,9 @@ Ref<engine::Object> DecodeAsset(const BundleEntry& entry, std::span<const std::u
                 break;
             case AssetKind::Skeleton:
                 asset = DecodeSkeleton(entry.name, payload);
+                break;
+            case AssetKind::Template:
+                asset = DecodeTemplate(entry, payload);
                 break;
         }
     } catch (const FormatException& e) {

@@ -1,7 +1,9 @@
 #pragma once
 // The asset objects a package loads. They are engine objects: named after the asset, and destroyed when
 // their bundle is unloaded, so a Ref kept past the unload compares equal to none. Settings assets are
-// engine::SettingsAsset subclasses, created by their registered type name.
+// engine::SettingsAsset subclasses, created by their registered type name. Templates are dormant
+// engine::SceneObject trees (built from the engine's object description, never woken, in no scene); copies
+// are made with engine::Object::Instantiate.
 
 #include <cstdint>
 #include <functional>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "platform/assets/BundleFile.h"
+#include "platform/assets/PngDecode.h"
 #include "platform/engine/Object.h"
 #include "platform/engine/SettingsAsset.h"
 
@@ -42,14 +45,18 @@ class Texture : public Asset {
 public:
     Texture() = default;
     Texture(std::string name, int width, int height, Bytes pixels)
-        : Asset(std::move(name)), width_(width), height_(height), pixels_(std::move(pixels)) {}
+        : Asset(std::move(name)), width_(width), height_(height), owned_(std::move(pixels)) {}
+    // Keeps the decoder's buffer as it is (no copy).
+    Texture(std::string name, DecodedImage image)
+        : Asset(std::move(name)), width_(image.width), height_(image.height), decoded_(std::move(image.pixels)) {}
     int Width() const { return width_; }
     int Height() const { return height_; }
-    const Bytes& Pixels() const { return pixels_; }
+    std::span<const std::uint8_t> Pixels() const { return decoded_.Size() ? decoded_.Span() : std::span(owned_); }
 
 private:
     int width_ = 0, height_ = 0;
-    Bytes pixels_;
+    Bytes owned_;
+    PixelBuffer decoded_;
 };
 
 struct SpriteRectF {
@@ -151,7 +158,7 @@ Ref<engine::Object> DecodeAsset(const BundleEntry& entry, std::span<const std::u
                                 const AssetReferenceResolver* resolver = nullptr);
 
 // Bounds applied while decoding.
-inline constexpr int MaxTextureDimension = 16384;
+inline constexpr int MaxTextureDimension = MaxImageDimension;
 inline constexpr std::size_t MaxSettingsJsonBytes = 16u << 20;
 inline constexpr int MaxJsonDepth = 64;
 

@@ -98,6 +98,10 @@ Ref<AssetHandle> AssetSystem::LoadAssetAsync(const std::string& location, const 
     return RequireDefault()->LoadAssetAsync(location, type);
 }
 
+Ref<AssetHandle> AssetSystem::LoadAssetSync(const std::string& location, const rt::Type* type) {
+    return RequireDefault()->LoadAssetSync(location, type);
+}
+
 Ref<SubAssetsHandle> AssetSystem::LoadSubAssetsAsync(const std::string& location, const rt::Type* type) {
     return RequireDefault()->LoadSubAssetsAsync(location, type);
 }

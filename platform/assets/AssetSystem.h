@@ -49,6 +49,12 @@ public:
     static Ref<AssetHandle> LoadAssetAsync(const std::string& location, const rt::Type* type = nullptr);
     static Ref<SubAssetsHandle> LoadSubAssetsAsync(const std::string& location, const rt::Type* type = nullptr);
     static Ref<AllAssetsHandle> LoadAllAssetsAsync(const std::string& location, const rt::Type* type = nullptr);
+    // ResourcePackage::LoadAssetSync on the default package.
+    static Ref<AssetHandle> LoadAssetSync(const std::string& location, const rt::Type* type = nullptr);
+    template <class T>
+    static Ref<AssetHandle> LoadAssetSync(const std::string& location) {
+        return LoadAssetSync(location, rt::TypeOf<T>());
+    }
     template <class T>
     static Ref<AssetHandle> LoadAssetAsync(const std::string& location) {
         return LoadAssetAsync(location, rt::TypeOf<T>());

@@ -1,5 +1,7 @@
 #include "platform/assets/BoundedJson.h"
 
+#include <cstdint>
+
 #include "platform/rt/Exception.h"
 
 namespace vorn::assets {
@@ -55,6 +57,10 @@ Json ParseChecked(std::string_view text, std::string_view what, std::size_t maxB
 
 nlohmann::json ParseBoundedJson(std::string_view text, std::string_view what, std::size_t maxBytes, int maxDepth) {
     return ParseChecked<nlohmann::json>(text, what, maxBytes, maxDepth);
+}
+
+void CheckJsonNesting(std::string_view text, std::string_view what, int maxDepth) {
+    CheckBounds(text, what, SIZE_MAX, maxDepth);
 }
 
 nlohmann::ordered_json ParseBoundedOrderedJson(std::string_view text, std::string_view what, std::size_t maxBytes,

@@ -10,6 +10,8 @@
 namespace vorn::assets {
 
 nlohmann::json ParseBoundedJson(std::string_view text, std::string_view what, std::size_t maxBytes, int maxDepth);
+// Only the nesting check of ParseBoundedJson (and its refusal of NUL bytes): "<what>: nested deeper than N".
+void CheckJsonNesting(std::string_view text, std::string_view what, int maxDepth);
 // The same keeping the members of objects in text order.
 nlohmann::ordered_json ParseBoundedOrderedJson(std::string_view text, std::string_view what, std::size_t maxBytes,
                                                int maxDepth);

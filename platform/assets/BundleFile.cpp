@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/assets/BoundedJson.h"
+#include "platform/assets/PngDecode.h"
 #include "platform/assets/SafeName.h"
 #include "platform/rt/Exception.h"
 
@@ -20,17 +21,12 @@ struct KindName {
 constexpr KindName KindNames[] = {
     {AssetKind::Text, "text"},         {AssetKind::Bytes, "bytes"},         {AssetKind::Texture, "texture"},
     {AssetKind::SpriteAtlas, "atlas"}, {AssetKind::AudioClip, "audio"},     {AssetKind::Settings, "settings"},
-    {AssetKind::Skeleton, "skeleton"}, {AssetKind::UIPackage, "uipackage"},
+    {AssetKind::Skeleton, "skeleton"}, {AssetKind::UIPackage, "uipackage"}, {AssetKind::Template, "template"},
 };
 
 std::uint32_t ReadU32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-std::uint32_t ReadU32BigEndian(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-           static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
 }
 
 // Names and per-kind data of an entry, shared by the writer (ArgumentException) and the reader.
@@ -61,7 +57,7 @@ std::optional<AssetKind> ParseAssetKind(std::string_view name) {
 }
 
 BundleWriter::BundleWriter(std::string bundleName) : bundleName_(std::move(bundleName)) {
-    CheckSafeName("bundle name", bundleName_);
+    CheckBundleName(bundleName_);
 }
 
 void BundleWriter::Add(BundleEntry entry, std::span<const std::uint8_t> payload) {
@@ -120,7 +116,8 @@ BundleReader BundleReader::FromBytes(Bytes bytes) {
     const nlohmann::json table = ParseBoundedJson(tableText, What, MaxTableBytes, 8);
     if (RequireUnsigned(table, "format", What, "") != 1) throw FormatException("bundle: unknown format");
     reader.bundleName_ = RequireString(table, "bundle", What, "", MaxPathLength);
-    if (auto error = SafeNameError(reader.bundleName_)) throw FormatException("bundle: unsafe bundle name: " + *error);
+    if (auto error = BundleNameError(reader.bundleName_))
+        throw FormatException("bundle: unsafe bundle name: " + *error);
     const nlohmann::json& list = RequireMember(table, "entries", What, "");
     if (!list.is_array()) throw FormatException("bundle: entries is not an array");
     if (list.size() > MaxBundleEntries) throw FormatException("bundle: too many entries");
@@ -182,15 +179,6 @@ std::span<const std::uint8_t> BundleReader::Payload(const BundleEntry& entry) co
     return {bytes_.data() + payloadStart_ + entry.offset, entry.size};
 }
 
-std::optional<PngSize> ReadPngSize(std::span<const std::uint8_t> bytes) {
-    static constexpr std::uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (bytes.size() < 33 || std::memcmp(bytes.data(), Signature, 8) != 0) return std::nullopt;
-    if (ReadU32BigEndian(bytes.data() + 8) != 13 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) return std::nullopt;
-    PngSize size{ReadU32BigEndian(bytes.data() + 16), ReadU32BigEndian(bytes.data() + 20)};
-    if (size.width == 0 || size.height == 0) return std::nullopt;
-    return size;
-}
-
 void CheckAssetPayload(AssetKind kind, std::span<const std::uint8_t> payload, const std::vector<SpriteRect>& sprites) {
     switch (kind) {
         case AssetKind::Text:
@@ -199,13 +187,19 @@ void CheckAssetPayload(AssetKind kind, std::span<const std::uint8_t> payload, co
             return;
         case AssetKind::Texture:
         case AssetKind::SpriteAtlas: {
-            auto size = ReadPngSize(payload);
-            if (!size) throw FormatException("not a PNG image");
+            // The decoder's own header check: the packer refuses what the player could not load.
+            PngHeader png;
+            try {
+                png = ReadPngHeader(payload, MaxImageDimension);
+            } catch (const FormatException& e) {
+                throw FormatException("not a PNG image the player can load: " + e.Message());
+            }
+            const auto width = static_cast<std::uint32_t>(png.width), height = static_cast<std::uint32_t>(png.height);
             for (const SpriteRect& s : sprites)
-                if (s.width == 0 || s.height == 0 || s.x > size->width || s.width > size->width - s.x ||
-                    s.y > size->height || s.height > size->height - s.y)
-                    throw FormatException("sprite \"" + s.name + "\" lies outside the " + std::to_string(size->width) +
-                                          "x" + std::to_string(size->height) + " image");
+                if (s.width == 0 || s.height == 0 || s.x > width || s.width > width - s.x || s.y > height ||
+                    s.height > height - s.y)
+                    throw FormatException("sprite \"" + s.name + "\" lies outside the " + std::to_string(width) + "x" +
+                                          std::to_string(height) + " image");
             return;
         }
         case AssetKind::AudioClip:
@@ -217,6 +211,12 @@ void CheckAssetPayload(AssetKind kind, std::span<const std::uint8_t> payload, co
         case AssetKind::Skeleton: {
             const std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());
             if (!ParseBoundedJson(text, "asset", MaxBundleFileBytes, 64).is_object())
+                throw FormatException("not a JSON object");
+            return;
+        }
+        case AssetKind::Template: {
+            const std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());
+            if (!ParseBoundedJson(text, "template", MaxBundleFileBytes, MaxTemplateJsonDepth).is_object())
                 throw FormatException("not a JSON object");
             return;
         }

@@ -10,8 +10,9 @@
 //
 // Kinds and their payloads: text and bytes (raw bytes), texture (PNG), atlas (PNG, with sprite
 // rectangles in the table), audio (WAV), settings (JSON of the asset's fields, its type name in
-// "settingsType"), skeleton (JSON), uipackage (UI package XML). Entries keep the order the writer
-// was given; locations are unique within a bundle, names need not be.
+// "settingsType"), skeleton (JSON), uipackage (UI package XML), template (a scene-object description,
+// the JSON of engine/ObjectDescription.h). Entries keep the order the writer was given; locations are
+// unique within a bundle, names need not be.
 
 #include <cstdint>
 #include <filesystem>
@@ -27,11 +28,17 @@
 
 namespace vorn::assets {
 
-enum class AssetKind { Text, Bytes, Texture, SpriteAtlas, AudioClip, Settings, Skeleton, UIPackage };
+enum class AssetKind { Text, Bytes, Texture, SpriteAtlas, AudioClip, Settings, Skeleton, UIPackage, Template };
 
-// "text", "bytes", "texture", "atlas", "audio", "settings", "skeleton", "uipackage".
+// "text", "bytes", "texture", "atlas", "audio", "settings", "skeleton", "uipackage", "template".
 std::string_view AssetKindName(AssetKind kind);
 std::optional<AssetKind> ParseAssetKind(std::string_view name);
+
+// Content files of the template kind end in this (as built-in templates do); the asset name is the file
+// name without it.
+inline constexpr std::string_view TemplateFileSuffix = ".template.json";
+// JSON nesting allowed in a template: every object level adds a "children" array and an object.
+inline constexpr int MaxTemplateJsonDepth = 2 * 64 + 16;
 
 struct SpriteRect {
     std::string name;
@@ -95,11 +102,5 @@ private:
 // atlas rectangles inside the image). XML of UI packages is checked by the UI layer, not here.
 // Throws vorn::FormatException.
 void CheckAssetPayload(AssetKind kind, std::span<const std::uint8_t> payload, const std::vector<SpriteRect>& sprites);
-
-struct PngSize {
-    std::uint32_t width = 0, height = 0;
-};
-// Width and height from a PNG header, or nothing when the bytes are not a PNG.
-std::optional<PngSize> ReadPngSize(std::span<const std::uint8_t> bytes);
 
 }  // namespace vorn::assets

@@ -1,10 +1,16 @@
 #include "platform/assets/Hashing.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <system_error>
@@ -250,16 +256,45 @@ std::string ReadFileText(const std::filesystem::path& file, std::uint64_t maxByt
 void WriteFileAtomic(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
     std::filesystem::path temp = file;
     temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) throw IOException("cannot create " + temp.string());
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) throw IOException("cannot write " + temp.string());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw IOException("cannot create " + temp.string() + ": " + std::strerror(errno));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int error = errno;
+            ::close(fd);
+            ::unlink(temp.c_str());
+            throw IOException("cannot write " + temp.string() + ": " + std::strerror(error));
+        }
+        done += static_cast<std::size_t>(n);
     }
-    std::error_code error;
-    std::filesystem::rename(temp, file, error);
-    if (error) throw IOException("cannot rename " + temp.string() + " to " + file.string() + ": " + error.message());
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        throw IOException("cannot write " + temp.string() + ": " + std::strerror(error));
+    }
+    if (::rename(temp.c_str(), file.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        throw IOException("cannot rename " + temp.string() + " to " + file.string() + ": " + std::strerror(error));
+    }
+}
+
+bool WriteFileIfChanged(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (!ec && size == bytes.size()) {
+        try {
+            const Bytes current = ReadFileBytes(file, bytes.size());
+            if (std::equal(current.begin(), current.end(), bytes.begin(), bytes.end())) return false;
+        } catch (const IOException&) {
+            // Unreadable: write it.
+        }
+    }
+    WriteFileAtomic(file, bytes);
+    return true;
 }
 
 std::string_view TrimText(std::string_view text) {

@@ -81,6 +81,12 @@ void WriteFileAtomic(const std::filesystem::path& file, std::span<const std::uin
 inline void WriteFileAtomic(const std::filesystem::path& file, std::string_view text) {
     WriteFileAtomic(file, AsBytes(text));
 }
+// Writes only when the file does not already hold exactly these bytes (a read-only cache that is up to
+// date stays untouched); true when it wrote.
+bool WriteFileIfChanged(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
+inline bool WriteFileIfChanged(const std::filesystem::path& file, std::string_view text) {
+    return WriteFileIfChanged(file, AsBytes(text));
+}
 std::string_view TrimText(std::string_view text);
 
 }  // namespace vorn::assets

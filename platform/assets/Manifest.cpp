@@ -21,6 +21,14 @@ std::string CheckedName(const nlohmann::json& object, std::string_view key, cons
     return name;
 }
 
+std::string CheckedBundleName(const nlohmann::json& object, std::string_view key, const std::string& where) {
+    std::string name = RequireString(object, key, What, where, MaxPathLength);
+    if (auto error = BundleNameError(name))
+        throw FormatException("manifest: " + (where.empty() ? "" : where + ".") + std::string(key) +
+                              ": unsafe bundle name: " + *error);
+    return name;
+}
+
 }  // namespace
 
 std::string BundleFileName(std::string_view bundleName, std::string_view sha256) {
@@ -45,8 +53,8 @@ Manifest Manifest::Parse(std::string_view text) {
         const std::string where = "bundles[" + std::to_string(i) + "]";
         const nlohmann::json& item = bundles[i];
         BundleInfo bundle;
-        bundle.name = CheckedName(item, "name", where, SafeNameKind::Path);
-        bundle.file = CheckedName(item, "file", where, SafeNameKind::Path);
+        bundle.name = CheckedBundleName(item, "name", where);
+        bundle.file = CheckedName(item, "file", where, SafeNameKind::Segment);
         bundle.size = RequireUnsigned(item, "size", What, where, MaxBundleFileBytes);
         bundle.sha256 = RequireString(item, "sha256", What, where, 64);
         if (!IsSha256Hex(bundle.sha256))
@@ -62,7 +70,7 @@ Manifest Manifest::Parse(std::string_view text) {
                 throw FormatException("manifest: " + where + ".dependencies is not an array of bounded size");
             for (std::size_t d = 0; d < it->size(); ++d) {
                 const nlohmann::json& dep = (*it)[d];
-                if (!dep.is_string() || !IsSafeName(dep.get_ref<const std::string&>()))
+                if (!dep.is_string() || BundleNameError(dep.get_ref<const std::string&>()))
                     throw FormatException("manifest: " + where + ".dependencies[" + std::to_string(d) +
                                           "] is not a safe bundle name");
                 bundle.dependencies.push_back(dep.get<std::string>());
@@ -85,7 +93,7 @@ Manifest Manifest::Parse(std::string_view text) {
         auto kind = ParseAssetKind(type);
         if (!kind) throw FormatException("manifest: " + where + ".type \"" + type + "\" is unknown");
         asset.type = *kind;
-        asset.bundle = CheckedName(item, "bundle", where, SafeNameKind::Path);
+        asset.bundle = CheckedBundleName(item, "bundle", where);
         manifest.assets.push_back(std::move(asset));
     }
     manifest.Reindex();

@@ -1,12 +1,17 @@
 #include "platform/assets/Operations.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <set>
+#include <typeinfo>
 
 #include "platform/assets/PlayModeImpl.h"
 #include "platform/assets/SafeName.h"
 #include "platform/assets/TextFetch.h"
+#include "platform/engine/Console.h"
 #include "platform/rt/Exception.h"
 
 namespace vorn::assets {
@@ -40,6 +45,14 @@ struct Runner {
 Runner& R() {
     static Runner r;
     return r;
+}
+
+std::string OperationName(const AssetOperation& op) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(op).name(), nullptr, nullptr, &status);
+    std::string text = status == 0 && name ? name : typeid(op).name();
+    std::free(name);
+    return text;
 }
 
 }  // namespace
@@ -89,7 +102,8 @@ void OperationSystem::AbortAll() {
         if (op->IsDone()) continue;
         try {
             op->OnAbort();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            engine::Console::Warning("aborting " + OperationName(*op) + " failed: " + e.what());
         }
         op->Fail("aborted");
     }
@@ -187,7 +201,7 @@ void InitializationOperation::OnUpdate() {
         Fail(refusal_);
         return;
     }
-    mode_->Initialize();
+    if (!mode_->Initialize()) return;
     Succeed();
 }
 
@@ -265,7 +279,7 @@ void UpdatePackageManifestOperation::OnUpdate() {
         const EPlayMode mode = mode_->Mode();
         if (mode == EPlayMode::EditorSimulate || version_ == mode_->ActiveVersion()) {
             if (mode == EPlayMode::Host && autoSave_)
-                WriteFileAtomic(mode_->Cache().ManifestFile(VersionFileName(package)), version_ + "\n");
+                WriteFileIfChanged(mode_->Cache().ManifestFile(VersionFileName(package)), version_ + "\n");
             Succeed();
             return;
         }
@@ -276,7 +290,8 @@ void UpdatePackageManifestOperation::OnUpdate() {
         if (mode == EPlayMode::Host) {
             if (auto cached = mode_->LoadCachedManifest(version_)) {
                 mode_->SetActiveManifest(std::move(cached));
-                if (autoSave_) WriteFileAtomic(mode_->Cache().ManifestFile(VersionFileName(package)), version_ + "\n");
+                if (autoSave_)
+                    WriteFileIfChanged(mode_->Cache().ManifestFile(VersionFileName(package)), version_ + "\n");
                 Succeed();
                 return;
             }

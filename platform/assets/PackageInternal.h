@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/assets/AssetObjects.h"
+#include "platform/assets/BundleFetch.h"
 #include "platform/assets/Operations.h"
 #include "platform/assets/PlayModeImpl.h"
-#include "platform/assets/ResourceDownloader.h"
 
 namespace vorn::assets {
 
@@ -36,6 +36,9 @@ public:
     void Unload();
     void Step() { OperationSystem::UpdateNow(*this); }
     void Abort() { OnAbort(); }
+    // Whether one step can finish it: loaded, or its bytes are local (built in, delivered, simulated, cached,
+    // in the web memory cache) and no download of it is under way.
+    bool IsAtHand() const;
 
 protected:
     void OnUpdate() override;
@@ -43,10 +46,13 @@ protected:
 
 private:
     void LoadSimulated();
+    // Host: reads the cached file, fetching it first when it is missing or failed its check.
+    bool LoadFromCache();
     Ref<PlayModeImpl> mode_;
     BundleInfo bundle_;
     std::optional<BundleReader> reader_;
-    std::unique_ptr<detail::FileDownload> download_;
+    Ref<detail::BundleFetch> fetch_;
+    bool refetched_ = false;
     std::map<std::string, Decoded> decoded_;
     std::vector<std::string> decoding_;  // locations being decoded (references may nest)
 };
@@ -72,6 +78,8 @@ public:
 
     // Fails at once (a location the package does not hold).
     void FailNow(std::string error) { Fail(std::move(error)); }
+    // The first bundle it needs that is not at hand (BundleLoader::IsAtHand), or none.
+    const BundleInfo* BundleNotAtHand() const;
 
 protected:
     void OnUpdate() override;

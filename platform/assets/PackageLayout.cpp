@@ -73,9 +73,10 @@ std::filesystem::path CacheLayout::BundlePath(const BundleInfo& bundle) const {
     return BundlesDir() / CachedBundleName(bundle);
 }
 
-std::filesystem::path CacheLayout::TempPath(const BundleInfo& bundle) const {
+std::filesystem::path CacheLayout::TempPath(const BundleInfo& bundle, std::string_view attempt) const {
     if (!IsSha256Hex(bundle.sha256)) throw ArgumentException("bundle \"" + bundle.name + "\": bad sha256");
-    return TempDir() / (bundle.sha256 + ".part");
+    CheckSafeName("download attempt", attempt, SafeNameKind::Segment);
+    return TempDir() / (bundle.sha256 + "." + std::string(attempt) + ".part");
 }
 
 void CacheLayout::CreateDirectories() const {

@@ -16,10 +16,11 @@
 // Cache, <data>/Sandbox/<package>/:
 //   Manifest/                      package files of the versions saved so far
 //   Bundles/<sha256>.bundle        downloaded bundles keyed by their SHA-256 (as stored)
-//   Temp/                          downloads in progress
-// A bundle reaches Bundles/ only by a rename from Temp/ after its size and SHA-256 were checked, so a
-// cached file whose name and size match the manifest is the right file: the missing-files check never
-// hashes.
+//   Temp/<sha256>.<attempt>.part   downloads in progress, one file per attempt
+//   Cache.lock                     held (flock) by the process that owns the folder
+// A bundle reaches Bundles/ only by a rename of its own attempt's file from Temp/ after its size and
+// SHA-256 were checked, so a cached file whose name and size match the manifest is the right file: the
+// missing-files check never hashes.
 
 #include <array>
 #include <cstdint>
@@ -64,7 +65,9 @@ struct CacheLayout {
     std::filesystem::path TempDir() const { return root / "Temp"; }
     std::filesystem::path ManifestFile(std::string_view fileName) const;  // fileName checked
     std::filesystem::path BundlePath(const BundleInfo& bundle) const;     // Bundles/<sha256>.bundle
-    std::filesystem::path TempPath(const BundleInfo& bundle) const;       // Temp/<sha256>.part
+    // Temp/<sha256>.<attempt>.part; `attempt` is a safe segment unique to the download attempt.
+    std::filesystem::path TempPath(const BundleInfo& bundle, std::string_view attempt) const;
+    std::filesystem::path LockFile() const { return root / "Cache.lock"; }
     void CreateDirectories() const;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/assets/PlayModeImpl.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -11,9 +12,11 @@
 #include <system_error>
 
 #include "platform/assets/BoundedJson.h"
+#include "platform/assets/BundleFetch.h"
 #include "platform/assets/Hashing.h"
 #include "platform/assets/SafeName.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/Console.h"
 #include "platform/rt/Exception.h"
 
 namespace vorn::assets {
@@ -73,6 +76,47 @@ std::optional<AssetKind> LooseKind(const std::string& extension) {
 bool EndsWith(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
+
+// One exclusive flock per cache folder and process: packages of this process share it (downloads in
+// flight are coordinated by the fetch registry), another process waits until it is free.
+class CacheLock {
+public:
+    CacheLock(std::string key, int fd) : key_(std::move(key)), fd_(fd) {}
+    ~CacheLock() {
+        Table().erase(key_);
+        if (fd_ >= 0) ::close(fd_);  // releases the flock
+    }
+    CacheLock(const CacheLock&) = delete;
+    CacheLock& operator=(const CacheLock&) = delete;
+
+    // The lock of `file`, shared when this process holds it already; none while another process holds
+    // it. A folder where the lock file can be neither created nor opened is one this process cannot
+    // write either: it gets a lock that guards nothing.
+    static std::shared_ptr<CacheLock> TryAcquire(const std::filesystem::path& file) {
+        const std::string key = file.lexically_normal().string();
+        if (auto it = Table().find(key); it != Table().end())
+            if (auto held = it->second.lock()) return held;
+        int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EWOULDBLOCK) return nullptr;
+            fd = -1;
+        }
+        auto lock = std::make_shared<CacheLock>(key, fd);
+        Table()[key] = lock;
+        return lock;
+    }
+
+private:
+    static std::map<std::string, std::weak_ptr<CacheLock>>& Table() {
+        static std::map<std::string, std::weak_ptr<CacheLock>> table;
+        return table;
+    }
+    std::string key_;
+    int fd_;
+};
 
 }  // namespace
 
@@ -150,19 +194,41 @@ void PlayModeImpl::LoadBuiltinManifest(bool required) {
 }
 
 void PlayModeImpl::DiscardTempLeftovers() const {
+    // With the folder's lock held, only this process downloads into it; its own attempts stay.
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(cache_.TempDir(), ec)) {
+        if (detail::BundleFetch::IsLiveTempFile(entry.path())) continue;
         std::error_code removeError;
         std::filesystem::remove_all(entry.path(), removeError);
     }
 }
 
+bool PlayModeImpl::AcquireCacheLock() {
+    if (cacheLock_) return true;
+    std::error_code ec;
+    std::filesystem::create_directories(cache_.root, ec);
+    cacheLock_ = CacheLock::TryAcquire(cache_.LockFile());
+    if (cacheLock_) return true;
+    if (!lockWaitReported_) {
+        lockWaitReported_ = true;
+        engine::Console::Warning("the cache folder " + cache_.root.string() +
+                                 " is in use by another process; waiting until it is free");
+    }
+    return false;
+}
+
+void PlayModeImpl::ReleaseCacheLock() { cacheLock_.reset(); }
+
 std::shared_ptr<const Manifest> PlayModeImpl::LoadCachedManifest(const std::string& version) const {
     if (!IsSafeName(version, SafeNameKind::Segment)) return nullptr;
+    std::error_code ec;
+    if (!std::filesystem::exists(cache_.ManifestFile(ManifestFileName(packageName_, version)), ec)) return nullptr;
     try {
         PackageFiles files = LoadVerifiedPackageFiles(cache_.ManifestDir(), packageName_, PublicKey(), version);
         return std::make_shared<const Manifest>(std::move(files.manifest));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        engine::Console::Warning("the cached manifest of version " + version + " in " + cache_.ManifestDir().string() +
+                                 " is not used: " + e.what());
         return nullptr;
     }
 }
@@ -171,14 +237,14 @@ void PlayModeImpl::SaveManifestFiles(const std::string& version, const std::stri
                                      const std::string& hashText, const std::string& signatureText,
                                      bool saveVersion) const {
     cache_.CreateDirectories();
-    WriteFileAtomic(cache_.ManifestFile(ManifestFileName(packageName_, version)), manifestText);
-    WriteFileAtomic(cache_.ManifestFile(HashFileName(packageName_, version)), hashText);
-    WriteFileAtomic(cache_.ManifestFile(SignatureFileName(packageName_, version)), signatureText);
+    WriteFileIfChanged(cache_.ManifestFile(ManifestFileName(packageName_, version)), manifestText);
+    WriteFileIfChanged(cache_.ManifestFile(HashFileName(packageName_, version)), hashText);
+    WriteFileIfChanged(cache_.ManifestFile(SignatureFileName(packageName_, version)), signatureText);
     // The version file goes last: a crash before it leaves the previous version active.
-    if (saveVersion) WriteFileAtomic(cache_.ManifestFile(VersionFileName(packageName_)), version + "\n");
+    if (saveVersion) WriteFileIfChanged(cache_.ManifestFile(VersionFileName(packageName_)), version + "\n");
 }
 
-void PlayModeImpl::Initialize() {
+bool PlayModeImpl::Initialize() {
     switch (mode_) {
         case EPlayMode::EditorSimulate:
             InitializeSimulated();
@@ -191,20 +257,28 @@ void PlayModeImpl::Initialize() {
             if (!static_cast<const HostPlayModeParameters&>(*parameters_).remoteServices)
                 throw ArgumentNullException("host play mode needs remote services");
             LoadPublicKey();
-            cache_.CreateDirectories();
-            DiscardTempLeftovers();
-            LoadBuiltinManifest(false);
-            // A version saved by an earlier manifest update wins over the built-in one.
-            const auto versionFile = cache_.ManifestDir() / VersionFileName(packageName_);
-            if (std::filesystem::exists(versionFile)) {
-                std::string version;
-                try {
-                    version = ParseVersionText(ReadFileText(versionFile, 4096));
-                } catch (const std::exception&) {
+            if (!AcquireCacheLock()) return false;
+            try {
+                cache_.CreateDirectories();
+                DiscardTempLeftovers();
+                LoadBuiltinManifest(false);
+                // A version saved by an earlier manifest update wins over the built-in one.
+                const auto versionFile = cache_.ManifestDir() / VersionFileName(packageName_);
+                if (std::filesystem::exists(versionFile)) {
+                    std::string version;
+                    try {
+                        version = ParseVersionText(ReadFileText(versionFile, 4096));
+                    } catch (const std::exception& e) {
+                        engine::Console::Warning("the cached version file " + versionFile.string() +
+                                                 " is not used: " + e.what());
+                    }
+                    if (auto cached = version.empty() ? nullptr : LoadCachedManifest(version)) manifest_ = cached;
                 }
-                if (auto cached = version.empty() ? nullptr : LoadCachedManifest(version)) manifest_ = cached;
+                if (!manifest_) throw IOException("no package manifest: none is built in and none is cached");
+            } catch (...) {
+                ReleaseCacheLock();
+                throw;
             }
-            if (!manifest_) throw IOException("no package manifest: none is built in and none is cached");
             break;
         }
         case EPlayMode::Web:
@@ -215,6 +289,7 @@ void PlayModeImpl::Initialize() {
             break;
     }
     initialized_ = true;
+    return true;
 }
 
 void PlayModeImpl::InitializeSimulated() {
@@ -238,10 +313,17 @@ void PlayModeImpl::InitializeSimulated() {
     for (const auto& rel : paths) {
         const std::filesystem::path path(rel);
         if (EndsWith(rel, ".atlas.json")) continue;  // consumed by its PNG
-        auto kind = LooseKind(path.extension().string());
+        const bool isTemplate = EndsWith(rel, TemplateFileSuffix);
+        auto kind = isTemplate ? std::optional<AssetKind>(AssetKind::Template) : LooseKind(path.extension().string());
         if (!kind) continue;
         std::string location = p.locationPrefix.empty() ? rel : p.locationPrefix + "/" + rel;
         if (!IsSafeName(location)) continue;
+        std::string name = path.stem().string();
+        if (isTemplate) {
+            const std::string file = path.filename().string();
+            name = file.substr(0, file.size() - TemplateFileSuffix.size());
+            if (name.empty()) continue;
+        }
         std::string bundle = path.parent_path().empty() ? std::string("root") : path.parent_path().generic_string();
         if (*kind == AssetKind::Texture) {
             auto atlas = simulateRoot_ / path.parent_path() / (path.stem().string() + ".atlas.json");
@@ -252,7 +334,7 @@ void PlayModeImpl::InitializeSimulated() {
             info.name = bundle;
             manifest->bundles.push_back(std::move(info));
         }
-        manifest->assets.push_back(AssetInfo{location, path.stem().string(), *kind, bundle});
+        manifest->assets.push_back(AssetInfo{location, std::move(name), *kind, bundle});
         simulatedFiles_[location] = rel;
     }
     manifest->Reindex();
@@ -353,7 +435,8 @@ BundleReader PlayModeImpl::ReadLocalBundle(const BundleInfo& bundle) const {
             std::error_code ec;
             std::filesystem::remove(path, ec);
         }
-        throw FormatException("bundle file " + bundle.file + " does not match its manifest entry (size or SHA-256)");
+        throw BundleMismatchException("bundle file " + bundle.file +
+                                      " does not match its manifest entry (size or SHA-256)");
     }
     return DecodeStoredBundle(bundle, std::move(stored));
 }

@@ -16,11 +16,18 @@
 #include "platform/assets/Manifest.h"
 #include "platform/assets/PackageLayout.h"
 #include "platform/assets/PlayMode.h"
+#include "platform/rt/Exception.h"
 #include "platform/rt/Ref.h"
 
 namespace vorn::assets {
 
 enum class BundleSource { Builtin, Cache, Delivery, Remote, Simulated };
+
+// A local bundle file whose size or SHA-256 is not the manifest's.
+class BundleMismatchException : public FormatException {
+public:
+    using FormatException::FormatException;
+};
 
 class PlayModeImpl : public RefCounted {
 public:
@@ -33,8 +40,11 @@ public:
     const CacheLayout& Cache() const { return cache_; }
     bool IsInitialized() const { return initialized_; }
 
-    // The initialisation proper; throws with the reason it failed.
-    void Initialize();
+    // The initialisation proper; throws with the reason it failed. False while it waits for the cache
+    // folder, which another process holds (Host): call it again later.
+    bool Initialize();
+    // Lets the cache folder go (the package is destroyed); the lock also goes with the object.
+    void ReleaseCacheLock();
 
     const std::shared_ptr<const Manifest>& ActiveManifest() const { return manifest_; }
     std::string ActiveVersion() const { return manifest_ ? manifest_->version : std::string(); }
@@ -79,6 +89,7 @@ private:
     void LoadPublicKey();
     void LoadBuiltinManifest(bool required);
     void DiscardTempLeftovers() const;
+    bool AcquireCacheLock();
 
     std::string packageName_;
     std::unique_ptr<InitializeParameters> parameters_;
@@ -92,6 +103,8 @@ private:
     std::map<std::string, std::string> simulatedFiles_;  // location → path below simulateRoot_
     std::map<std::string, std::shared_ptr<const Bytes>> webCache_;
     bool initialized_ = false;
+    std::shared_ptr<void> cacheLock_;
+    bool lockWaitReported_ = false;
 };
 
 // Process-wide defaults and switches, set through AssetSystem.

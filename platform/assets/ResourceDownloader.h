@@ -1,8 +1,12 @@
 #pragma once
 // The resource downloader: fetches the bundles the package's manifest needs and the cache lacks, at most
-// N at once, each failed file retried, a file failing when no byte arrives for the time-out. Each file is
-// streamed to Temp/, its size and SHA-256 checked on the way, and only then renamed into the cache, so
-// wrong bytes never reach it. Callbacks run on the main thread, inside the asset system's slice.
+// N at once, each failed file retried, a file failing when no byte arrives for the time-out or the
+// transfer stays below a low-speed floor for that long. Every file is handed to the network thread at
+// the start, behind a limiter of N slots, so the next file starts the moment a slot frees. Each attempt
+// streams to its own file in Temp/, is checked (size, SHA-256) off the main thread and only then renamed
+// into the cache, so wrong bytes never reach it. A file another downloader or an on-demand load is
+// already fetching is joined, not fetched twice. Callbacks run on the main thread, inside the asset
+// system's slice; the over callback runs before the downloader completes.
 //
 //   auto downloader = package->CreateResourceDownloader(10, 3, 60);
 //   downloader->OnDownloadErrorCallback = [](const std::string& file, const std::string& error) {...};
@@ -15,15 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/assets/BundleFetch.h"
 #include "platform/assets/Manifest.h"
 #include "platform/assets/Operations.h"
-#include "platform/http/Request.h"
 
 namespace vorn::assets {
-
-namespace detail {
-class FileDownload;
-}
 
 class ResourceDownloader : public AssetOperation {
 public:
@@ -37,11 +37,12 @@ public:
     int CurrentDownloadCount() const { return doneCount_; }
     std::int64_t CurrentDownloadBytes() const;
 
-    // (file name, error text): once for each file that failed all its attempts.
+    // (file name, error text): once for each file that failed all its attempts. The error text is also
+    // written to the console as a warning.
     std::function<void(const std::string& fileName, const std::string& error)> OnDownloadErrorCallback;
     // (total count, current count, total bytes, current bytes), whenever the numbers change.
     std::function<void(int, int, std::int64_t, std::int64_t)> OnDownloadProgressCallback;
-    // (all files succeeded), once at the end.
+    // (all files succeeded), once at the end, before the downloader completes.
     std::function<void(bool)> OnDownloadOverCallback;
 
     // Starts the downloads (once; later calls do nothing).
@@ -54,63 +55,21 @@ protected:
     void OnAbort() override;
 
 private:
+    void Start();
     void Finish();
     void ReportProgress();
 
     Ref<PlayModeImpl> mode_;
     std::vector<BundleInfo> files_;
     int maxConcurrent_, retries_, timeout_;
+    std::shared_ptr<http::Limiter> limiter_;
     std::int64_t totalBytes_ = 0, doneBytes_ = 0;
-    std::size_t next_ = 0;
     int doneCount_ = 0, failedCount_ = 0;
     std::string firstError_;
-    std::vector<std::unique_ptr<detail::FileDownload>> active_;
+    std::vector<Ref<detail::BundleFetch>> active_;  // in manifest order
     std::int64_t lastReportedBytes_ = -1;
     int lastReportedCount_ = -1;
-    bool begun_ = false;
+    bool begun_ = false, started_ = false;
 };
-
-namespace detail {
-
-// One bundle file from the delivery server, main and fallback address taking turns over the attempts.
-// To the cache (Temp/<sha256>.part renamed to Bundles/<sha256>.bundle) or, for web play, into memory.
-class FileDownload {
-public:
-    enum class Target { Cache, Memory };
-    FileDownload(Ref<PlayModeImpl> mode, BundleInfo bundle, Target target, int retries, int timeout);
-    ~FileDownload();
-    FileDownload(const FileDownload&) = delete;
-    FileDownload& operator=(const FileDownload&) = delete;
-
-    // True once finished.
-    bool Poll();
-    bool Succeeded() const { return done_ && error_.empty(); }
-    [[nodiscard]] const std::string& Error() const { return error_; }
-    const BundleInfo& Bundle() const { return bundle_; }
-    std::int64_t ReceivedBytes() const { return received_; }
-    // The checked stored bytes (memory target).
-    std::shared_ptr<const Bytes> TakeBytes() { return std::move(memory_); }
-    void Abort();
-
-private:
-    void StartAttempt();
-    [[nodiscard]] std::string CheckAndStore();
-    void CloseTemp(bool remove);
-
-    Ref<PlayModeImpl> mode_;
-    BundleInfo bundle_;
-    Target target_;
-    int retries_, timeout_;
-    int attempt_ = 0;
-    Ref<http::Request> request_;
-    struct Sink;
-    std::unique_ptr<Sink> sink_;
-    std::int64_t received_ = 0;
-    std::shared_ptr<const Bytes> memory_;
-    std::string error_;
-    bool done_ = false;
-};
-
-}  // namespace detail
 
 }  // namespace vorn::assets

@@ -182,6 +182,8 @@ void ResourcePackage::ForceUnloadAllAssets() {
 
 void ResourcePackage::Destroy() {
     ForceUnloadAllAssets();
+    // Operations still holding the play mode keep it alive; the cache folder is free at once.
+    if (mode_) mode_->ReleaseCacheLock();
     destroyed_ = true;
 }
 

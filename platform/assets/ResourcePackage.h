@@ -73,6 +73,15 @@ public:
         return LoadAllAssetsAsync(location, rt::TypeOf<T>());
     }
 
+    // Loads at once, for callers that cannot wait a frame: the handle is done when the call returns. It
+    // succeeds when every bundle the asset needs is at hand (loaded, built in, delivered, simulated, cached,
+    // or in the web memory cache); one that would need a download fails at once and starts none.
+    Ref<AssetHandle> LoadAssetSync(const std::string& location, const rt::Type* type = nullptr);
+    template <class T>
+    Ref<AssetHandle> LoadAssetSync(const std::string& location) {
+        return LoadAssetSync(location, rt::TypeOf<T>());
+    }
+
     // Unloads the assets that no handle holds, and then the bundles no loaded asset needs. Unloaded asset
     // objects compare equal to none.
     void UnloadUnusedAssets();

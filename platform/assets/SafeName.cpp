@@ -35,6 +35,21 @@ void CheckSafeName(std::string_view what, std::string_view name, SafeNameKind ki
     }
 }
 
+std::optional<std::string> BundleNameError(std::string_view name) {
+    if (auto error = SafeNameError(name, SafeNameKind::Segment)) return error;
+    if (name.size() > MaxBundleNameLength) return "longer than " + std::to_string(MaxBundleNameLength);
+    return std::nullopt;
+}
+
+void CheckBundleName(std::string_view name) {
+    if (auto error = BundleNameError(name)) {
+        std::string shown(name.substr(0, 80));
+        for (char& c : shown)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+        throw ArgumentException("unsafe bundle name \"" + shown + "\": " + *error);
+    }
+}
+
 bool GlobMatch(std::string_view pattern, std::string_view path) {
     if (pattern.empty()) return path.empty();
     if (pattern.starts_with("**")) {

@@ -30,6 +30,14 @@ inline bool IsSafeName(std::string_view name, SafeNameKind kind = SafeNameKind::
 // Throws vorn::ArgumentException "unsafe <what> \"<name>\": <reason>" when the name is not safe.
 void CheckSafeName(std::string_view what, std::string_view name, SafeNameKind kind = SafeNameKind::Path);
 
+// The one rule for bundle names, shared by the packer, the manifest, bundle files and the downloader: a
+// bundle's file "<name>_<hash8>.bundle" is fetched as one segment of the delivery address, so the name is a
+// safe segment (no '/') short enough for that file name to be one too.
+inline constexpr std::size_t MaxBundleNameLength = MaxSegmentLength - 16;
+std::optional<std::string> BundleNameError(std::string_view name);
+// Throws vorn::ArgumentException "unsafe bundle name ..." when BundleNameError has a reason.
+void CheckBundleName(std::string_view name);
+
 // Path globs of build rules and test servers: '*' and '?' stay within a '/' segment, '**' spans segments
 // ("a/**" matches everything below a, "**/x" matches x in any folder).
 bool GlobMatch(std::string_view pattern, std::string_view path);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/rt/Exception.h"
+#include "platform/rt/SafeText.h"
 
 namespace vorn::engine {
 namespace {
@@ -19,7 +20,10 @@ std::vector<SinkEntry>& Sinks() {
     return sinks;
 }
 
-void Emit(LogType type, const std::string& text) {
+void Emit(LogType type, const std::string& raw) {
+    // Messages quote outside text (server answers, file contents): nothing reaches a terminal or a log
+    // file that could drive it.
+    const std::string text = EscapeControl(raw);
     auto& sinks = Sinks();
     if (sinks.empty()) {
         std::FILE* out = type == LogType::Log ? stdout : stderr;

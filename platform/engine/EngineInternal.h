@@ -83,6 +83,23 @@ struct EngineAccess {
     static std::vector<Ref<SceneObject>>& Roots(Scene& scene);
 };
 
+// Takes an object out of a hierarchy list (children, scene roots), where it is at most once. Looks at the front,
+// then searches from the end: what goes first is usually what came last (pooled copies, teardown), so a
+// long list costs no scan of its own.
+template <class T>
+void EraseFromHierarchy(std::vector<Ref<T>>& list, const T* item) {
+    if (list.empty()) return;
+    if (list.front().Get() == item) {
+        list.erase(list.begin());
+        return;
+    }
+    for (std::size_t i = list.size(); i-- > 1;)
+        if (list[i].Get() == item) {
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+}
+
 // The engine's registry (Engine.cpp).
 namespace registry {
 // Behaviours that woke, in order of creation; woken ones join at safe points.

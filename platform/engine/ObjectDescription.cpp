@@ -7,6 +7,7 @@
 #include <sstream>
 #include <typeinfo>
 
+#include "platform/assets/BoundedJson.h"
 #include "platform/engine/EngineInternal.h"
 #include "platform/engine/Layers.h"
 #include "platform/engine/Scene.h"
@@ -27,6 +28,8 @@ json ReadJsonFile(const std::string& path) {
     in.seekg(0);
     std::string text(static_cast<std::size_t>(size), '\0');
     if (!in.read(text.data(), size)) throw IOException("Could not read '" + path + "'.");
+    // Bounded like any outside JSON: a file nested millions deep is refused before it is parsed.
+    assets::CheckJsonNesting(text, "'" + path + "'", kMaxJsonDepth);
     try {
         return json::parse(text);
     } catch (const json::exception& e) {
@@ -405,8 +408,11 @@ json DescribeObject(const SceneObject& obj) {
         for (const rt::FieldInfo* f : type->Fields()) {
             try {
                 fields[f->name] = f->GetValue(*c);
-            } catch (const std::exception&) {
+            } catch (const NotImplementedException&) {
                 // Fields that do not convert to JSON (references) are not copied.
+            } catch (const std::exception& e) {
+                Console::Warning("'" + obj.Name() + "': field '" + f->name + "' of '" + type->FullName() +
+                                 "' is not copied: " + e.what());
             }
         }
         if (!fields.empty()) cd["fields"] = std::move(fields);

@@ -39,9 +39,11 @@ namespace vorn::engine {
 inline constexpr int kMaxObjectDepth = 64;
 inline constexpr int kMaxObjectCount = 100000;
 inline constexpr std::size_t kMaxDescriptionBytes = 16u << 20;
+// Each object level takes two levels of JSON (object, children), and field values nest a little.
+inline constexpr int kMaxJsonDepth = 2 * kMaxObjectDepth + 32;
 
-// Reads a JSON file of at most kMaxDescriptionBytes; IOException when it
-// cannot be read, FormatException when it is not JSON.
+// Reads a JSON file of at most kMaxDescriptionBytes nested at most kMaxJsonDepth deep (scenes, settings
+// assets, templates, app.json); IOException when it cannot be read, FormatException when it is not such JSON.
 nlohmann::json ReadJsonFile(const std::string& path);
 
 // Reference fields waiting for the rest of their file.
@@ -65,7 +67,9 @@ Ref<SceneObject> BuildDormantObject(const nlohmann::json& description, const std
 void ResolveReferences(ReferenceFixups& fixups, const std::vector<Ref<SceneObject>>& tops);
 
 // The description of an object tree (registered fields only; reference
-// fields only while a reference context is installed).
+// fields only while a reference context is installed). A field whose value throws NotImplementedException
+// (it has no JSON form) is left out silently; any other failure is left out with a warning naming the
+// object and the field.
 nlohmann::json DescribeObject(const SceneObject& obj);
 
 // A dormant copy of a live object or template: references to objects inside

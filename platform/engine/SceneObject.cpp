@@ -291,12 +291,10 @@ void SceneObject::DestroyNow() {
     for (auto& t : children)
         if (auto* child = t->OwnerObject()) child->DestroyNow();
     if (Transform* p = transform_->parent_) {
-        auto& list = p->children_;
-        list.erase(std::remove(list.begin(), list.end(), Ref<Transform>(transform_)), list.end());
+        EraseFromHierarchy(p->children_, transform_);
         transform_->parent_ = nullptr;
     } else if (scene_) {
-        auto& roots = EngineAccess::Roots(*scene_);
-        roots.erase(std::remove(roots.begin(), roots.end(), self), roots.end());
+        EraseFromHierarchy(EngineAccess::Roots(*scene_), this);
     }
     MarkDead();
     comps = std::move(components_);

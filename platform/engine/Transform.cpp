@@ -83,11 +83,9 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     bool wasActive = obj->ActiveInHierarchy();
 
     if (parent_) {
-        auto& list = parent_->children_;
-        list.erase(std::remove(list.begin(), list.end(), self), list.end());
+        EraseFromHierarchy(parent_->children_, this);
     } else if (Scene* s = EngineAccess::SceneOf(*obj)) {
-        auto& roots = EngineAccess::Roots(*s);
-        roots.erase(std::remove(roots.begin(), roots.end(), holdObj), roots.end());
+        EraseFromHierarchy(EngineAccess::Roots(*s), obj);
     }
     parent_ = parent;
     if (parent) {

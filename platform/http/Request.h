@@ -1,21 +1,24 @@
 #pragma once
-// HTTP GET over libcurl. All transfers share one multi handle that the
-// engine polls once per frame on the main thread (early update), so every
-// callback of a request runs on the main thread inside Client::Poll.
+// HTTP GET over libcurl. One network thread drives every transfer through a single multi handle
+// (curl_multi_poll, woken when the main thread hands it work), so bytes move at the network's speed
+// whatever the frame rate. Completions and progress come back to the main thread: the engine's early
+// update (Client::Poll) completes finished requests in the order the network thread finished them.
 //
 //   auto req = http::Request::Get("https://cdn.example/app.json");
 //   req->SetRequestHeader("Accept", "application/json");
-//   co_await req->Send();          // or watch IsDone() / Completed()
+//   req->SetMaxBodyBytes(1 << 20);   // a larger answer fails the request
+//   co_await req->Send();            // or watch IsDone() / Completed()
 //   if (req->IsNetworkError() || req->IsHttpError()) ... req->Error() ...
 //   co_await http::WithCancellation(req, token);   // a canceled token aborts it
 //
-// Only http and https are spoken; TLS is always verified; plain http is
-// refused for every host but loopback, before connecting and on redirects.
+// Only http and https are spoken; TLS is always verified; plain http is refused for every host but
+// loopback, before connecting and on redirects.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,9 +40,29 @@ struct CaseInsensitiveLess {
 // more than once holds its values joined by ", ".
 using HeaderMap = std::map<std::string, std::string, CaseInsensitiveLess>;
 
-// Receives the body as it arrives (instead of keeping it in memory). An
-// exception it throws aborts the transfer with the exception's text as error.
+// Receives the body as it arrives, instead of keeping it in memory. It runs on the network thread:
+// it must not touch main-thread objects (hand the bytes to a thread of its own, or keep them where
+// the main thread reads them only after completion). Once the request is done, aborted or destroyed
+// it is not called again, and Abort() returns only after a call in progress has ended. An exception
+// it throws aborts the transfer with the exception's text as error.
 using BodySink = std::function<void(const char* data, std::size_t size)>;
+// Called once on the network thread, after the last body byte of a complete answer (the status
+// given), before the completion reaches the main thread. Not called for failed or aborted transfers.
+using BodyEnd = std::function<void(long status)>;
+
+// Requests sent with one limiter run at most `maxRunning` at a time; the others wait on the network
+// thread and start the moment one of them finishes, without waiting for a frame.
+class Limiter {
+public:
+    static std::shared_ptr<Limiter> Create(int maxRunning);
+    int MaxRunning() const { return maxRunning_; }
+
+private:
+    explicit Limiter(int maxRunning) : maxRunning_(maxRunning) {}
+    friend struct Network;
+    int maxRunning_;
+    int running_ = 0;  // network thread
+};
 
 class Request : public task::AsyncOperation {
 public:
@@ -52,58 +75,75 @@ public:
     void SetTimeout(double seconds) { timeout_ = seconds; }
     // Fails the transfer when no byte arrived for this many seconds; 0 = none.
     void SetNoBytesTimeout(double seconds) { noBytesTimeout_ = seconds; }
-    void SetBodySink(BodySink sink) { sink_ = std::move(sink); }
+    // Fails the transfer (as timed out) when it averages less than `bytesPerSecond` over `seconds`.
+    void SetLowSpeedLimit(long bytesPerSecond, long seconds) {
+        lowSpeedBytes_ = bytesPerSecond;
+        lowSpeedSeconds_ = seconds;
+    }
+    // A body (announced or received) larger than this fails the request; 0 = no cap.
+    void SetMaxBodyBytes(std::int64_t bytes) { maxBodyBytes_ = bytes; }
+    void SetBodySink(BodySink sink, BodyEnd end = nullptr) {
+        sink_ = std::move(sink);
+        end_ = std::move(end);
+    }
+    // Waits for a slot of the limiter; `first` puts it ahead of the requests already waiting.
+    void SetLimiter(std::shared_ptr<Limiter> limiter, bool first = false) {
+        limiter_ = std::move(limiter);
+        first_ = first;
+    }
 
     // Starts the transfer. A refused address completes the request at once
     // (network error) without touching the network. Sending twice throws.
     Ref<Request> Send();
-    // Stops the transfer; the request completes as aborted (network error).
+    // Stops the transfer; the request completes at once as aborted (network error).
     void Abort();
 
     const std::string& Url() const { return url_; }
     bool IsSent() const { return sent_; }
-    // No complete HTTP answer: refused address, connection, TLS, time-out, abort, sink failure.
+    // No complete HTTP answer: refused address, connection, TLS, time-out, abort, sink failure, body cap.
     bool IsNetworkError() const { return networkError_; }
     // An answer with status 400 or above.
     bool IsHttpError() const { return IsDone() && !networkError_ && responseCode_ >= 400; }
     bool IsAborted() const { return aborted_; }
     bool IsTimedOut() const { return timedOut_; }
-    // Empty when the request succeeded (or is still running).
+    // Empty when the request succeeded (or is still running). Text from the server is escaped.
     [[nodiscard]] const std::string& Error() const { return error_; }
 
     long ResponseCode() const { return responseCode_; }
-    // Headers of the last response (after redirects, those of the final one).
+    // Headers of the last response (after redirects, those of the final one); set on completion.
     const HeaderMap& ResponseHeaders() const { return responseHeaders_; }
     std::optional<std::string> GetResponseHeader(std::string_view name) const;
     // The body when no sink was set.
     const std::string& Text() const { return body_; }
     std::string TakeText() { return std::move(body_); }
 
-    // Body bytes received of the current response; content length -1 when unknown.
-    // Progress() follows them when the length is known. Completed() is raised
-    // on the main thread, inside Poll, Send or Abort.
+    // Body bytes received of the current response; content length -1 when unknown. Updated on the
+    // main thread at every poll; Progress() follows them when the length is known. Completed() is
+    // raised on the main thread, inside Poll, Send or Abort.
     std::int64_t DownloadedBytes() const { return downloadedBytes_; }
     std::int64_t ContentLength() const { return contentLength_; }
 
 private:
-    friend class Client;
     friend struct Transfer;
     friend struct ClientImpl;
     explicit Request(std::string url) : url_(std::move(url)) {}
 
     void Fail(std::string error);
-    void Finish();
 
     std::string url_;
     std::vector<std::pair<std::string, std::string>> requestHeaders_;
     double timeout_ = 0, noBytesTimeout_ = 0;
+    long lowSpeedBytes_ = 0, lowSpeedSeconds_ = 0;
+    std::int64_t maxBodyBytes_ = 0;
     BodySink sink_;
+    BodyEnd end_;
+    std::shared_ptr<Limiter> limiter_;
+    bool first_ = false;
 
     bool sent_ = false;
     bool networkError_ = false, aborted_ = false, timedOut_ = false;
     std::string error_;
     long responseCode_ = 0;
-    std::string reason_;
     HeaderMap responseHeaders_;
     std::string body_;
     std::int64_t downloadedBytes_ = 0, contentLength_ = -1;
@@ -141,11 +181,13 @@ inline detail::RequestAwaiter WithCancellation(Ref<Request> request, task::Cance
 // The shared transfer engine.
 class Client {
 public:
-    // Runs the transfers and completes finished ones. Registered as an
+    // Completes finished requests and updates progress on the main thread. Registered as an
     // early-update frame hook on first use; tests may call it directly.
     static void Poll();
-    // Aborts every running request and releases the multi handle.
+    // Aborts every running request, stops the network thread and releases the multi handle. The
+    // client starts again on the next Send.
     static void Shutdown();
+    // Requests sent and not yet done.
     static std::size_t ActiveCount();
 
     // Empty when `url` may be fetched: http or https, and plain http only for

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "platform/engine/Application.h"
 #include "platform/engine/Console.h"
 #include "platform/ui/Component.h"
 #include "platform/ui/Loader.h"
@@ -144,7 +145,11 @@ std::string ReadBuiltin(std::string_view path) {
         if (slash == std::string::npos) break;
         start = slash + 1;
     }
-    auto file = UIConfig::builtinRoot / (p + ".uipkg");
+    // Unset, the root is the application's built-in resources, wherever the process was started from.
+    std::filesystem::path root = UIConfig::builtinRoot;
+    if (root.empty() && !engine::Application::DataPath().empty())
+        root = std::filesystem::path(engine::Application::DataPath()) / "Resources";
+    auto file = root / (p + ".uipkg");
     std::ifstream in(file, std::ios::binary);
     if (!in) throw IOException("no built-in UI package at " + file.string());
     std::string bytes;

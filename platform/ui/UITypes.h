@@ -98,7 +98,8 @@ public:
     // Called for an item asset released with Destroy or Unload (the asset
     // system frees it); with none set, dropping the reference is all.
     static inline std::function<void(RefCounted& asset, ReleaseMode mode)> assetReleaser;
-    // Folder of packages added from built-in resources (AddPackage(path)).
+    // Folder of packages added from built-in resources (AddPackage(path)); empty: the application's
+    // built-in resources, <app>/Resources.
     static inline std::filesystem::path builtinRoot;
 
     // Back to the defaults above (tests, shutdown).

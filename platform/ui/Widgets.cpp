@@ -30,6 +30,7 @@ void Button::Dispose() {
     if (IsDisposed()) return;
     Ref<Object> self(this);
     Component::Dispose();
+    onDisposed_.RaiseAndClear();
     // Listeners often hold the window that holds this button.
     onClick_->Clear();
 }

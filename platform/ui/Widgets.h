@@ -25,12 +25,15 @@ public:
     void Click();
 
     void Dispose() override;
+    // Raised once, when the button is disposed (before its click listeners are cleared).
+    Event<>& OnDisposed() { return onDisposed_; }
     // The "title" child takes the title once children exist.
     void ConstructFromChildren();
 
 private:
     std::string title_;
     Ref<EventListener> onClick_;
+    Event<> onDisposed_;
 };
 
 // A child named "bar" is as wide as the value's share of [min, max] of its full width.

@@ -1,6 +1,8 @@
 #include "tests/assets/AssetSystemSupport.h"
 
+#include "platform/assets/BundleFetch.h"
 #include "platform/rt/Module.h"
+#include "platform/task/Task.h"
 
 VORN_MODULE("Tests.Assets");
 VORN_TYPE(AssetTests::DemoSettings)
@@ -238,6 +240,11 @@ protected:
     pack::BuildResult v1, v2;
 };
 
+task::Task<> RecordWhenDone(Ref<ResourceDownloader> downloader, std::shared_ptr<std::vector<std::string>> order) {
+    co_await downloader;
+    order->push_back("resumed");
+}
+
 TEST_F(HostTest, PatchesToTheServerVersionAndASecondRunDownloadsNothing) {
     auto package = NewPackage();
     ExpectSucceeded(package->InitializeAsync(HostParameters()));
@@ -263,10 +270,16 @@ TEST_F(HostTest, PatchesToTheServerVersionAndASecondRunDownloadsNothing) {
         progress.push_back(bytes);
     };
     downloader->OnDownloadErrorCallback = [&](const std::string&, const std::string&) { ++errors; };
-    downloader->OnDownloadOverCallback = [&](bool ok) { over = ok; };
+    auto order = std::make_shared<std::vector<std::string>>();
+    downloader->OnDownloadOverCallback = [&](bool ok) {
+        over = ok;
+        order->push_back("over");
+    };
     downloader->BeginDownload();
+    auto awaiting = RecordWhenDone(downloader, order);
     ExpectSucceeded(downloader);
     EXPECT_TRUE(over);
+    EXPECT_EQ(*order, (std::vector<std::string>{"over", "resumed"})) << "the callback runs before awaiters resume";
     EXPECT_EQ(errors, 0);
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), expectedBytes);
@@ -324,6 +337,61 @@ TEST_F(HostTest, VersionRequestCarriesATimeStampAndALoadFetchesAMissingBundleOnD
     ExpectSucceeded(codes);
     EXPECT_TRUE(codes->GetAssetObject<TextAsset>());
     EXPECT_TRUE(std::filesystem::exists(Cache().BundlePath(*v2.manifest.FindBundle("codes"))));
+    ExpectCacheClean(v2.manifest);
+}
+
+// What used to be swallowed is a warning naming the file: a saved manifest that no longer verifies, a bad
+// saved version file (the built-in version is used either way), an abort hook that throws.
+class ThrowingAbort : public AssetOperation {
+protected:
+    void OnAbort() override { throw IOException("the hook broke"); }
+};
+
+TEST_F(HostTest, SwallowedFailuresBecomeWarningsNamingTheFile) {
+    HostAt("v2");
+    const auto signature = Cache().ManifestFile(SignatureFileName(Package, "v2"));
+    WriteFile(signature, std::string(128, '0') + "\n");
+    AssetSystem::DestroyAll();
+    AssetSystem::Initialize();
+    ClearLogs();
+    auto package = NewPackage();
+    ExpectSucceeded(package->InitializeAsync(HostParameters()));
+    EXPECT_EQ(package->GetPackageVersion(), "v1");
+    EXPECT_TRUE(Logged(vorn::engine::LogType::Warning, "the cached manifest of version v2 in " +
+                                                           Cache().ManifestDir().string() + " is not used"));
+
+    WriteFile(Cache().ManifestFile(VersionFileName(Package)), "../up\n");
+    AssetSystem::DestroyAll();
+    AssetSystem::Initialize();
+    ClearLogs();
+    ExpectSucceeded(NewPackage()->InitializeAsync(HostParameters()));
+    EXPECT_TRUE(Logged(vorn::engine::LogType::Warning,
+                       "the cached version file " + Cache().ManifestFile(VersionFileName(Package)).string()));
+
+    auto op = MakeRef<ThrowingAbort>();
+    OperationSystem::Start(op);
+    ClearLogs();
+    AssetSystem::DestroyAll();
+    EXPECT_EQ(op->Status(), EOperationStatus::Failed);
+    EXPECT_TRUE(Logged(vorn::engine::LogType::Warning, "ThrowingAbort failed: the hook broke"));
+}
+
+// An on-demand load of a bundle the downloader is fetching joins that fetch: one request, one temp file,
+// both succeed.
+TEST_F(HostTest, LoadBesideADownloaderSharesItsFetch) {
+    auto package = HostAt("v2");
+    const BundleInfo& codes = *v2.manifest.FindBundle("codes");
+    server->AddFault({.path = "/v2/" + codes.file, .times = 1, .stallSeconds = 0.3, .stallAfterBytes = 100});
+    server->ClearLog();
+    auto downloader = package->CreateResourceDownloader(10, 3, 10);
+    downloader->BeginDownload();
+    Step(2);
+    auto load = package->LoadAssetAsync(Hotfix);
+    ExpectSucceeded(load);
+    ExpectSucceeded(downloader);
+    EXPECT_TRUE(load->GetAssetObject<TextAsset>());
+    EXPECT_EQ(server->CountRequests("/v2/" + codes.file), 1u);
+    EXPECT_EQ(detail::BundleFetch::InFlightCount(), 0u);
     ExpectCacheClean(v2.manifest);
 }
 
@@ -495,7 +563,7 @@ TEST_F(HostTest, LeftoversOfAKilledDownloadAreDiscardedAndTheFileFetchedAgain) {
     auto package = HostAt("v2");
     const BundleInfo& codes = *v2.manifest.FindBundle("codes");
     // What a process killed mid-download leaves: a partial file in Temp/ (and nothing in Bundles/).
-    const auto partial = Cache().TempPath(codes);
+    const auto partial = Cache().TempPath(codes, "999-1");
     WriteFile(partial, RandomBytes(777, 9));
     WriteFile(Cache().TempDir() / "other.part", "x");
 
@@ -511,14 +579,27 @@ TEST_F(HostTest, LeftoversOfAKilledDownloadAreDiscardedAndTheFileFetchedAgain) {
     EXPECT_EQ(Sha256FileHex(Cache().BundlePath(codes)), codes.sha256);
     ExpectCacheClean(v2.manifest);
 
-    // A damaged cache file is refused at load, dropped, and fetched again by the next downloader.
+    // A damaged cache file of the right size is refused at load, dropped, fetched again, and the load
+    // goes on with the checked bytes.
     WriteFile(Cache().BundlePath(codes), RandomBytes(codes.size, 11));
+    server->ClearLog();
     auto load = again->LoadAssetAsync(Hotfix);
-    Await(load);
-    EXPECT_EQ(load->Status(), EOperationStatus::Failed);
-    EXPECT_FALSE(std::filesystem::exists(Cache().BundlePath(codes)));
-    auto refetch = again->CreateResourceDownloader(10, 3, 10);
-    EXPECT_EQ(refetch->TotalDownloadCount(), 1);
+    ExpectSucceeded(load);
+    EXPECT_EQ(server->CountRequests("/v2/" + codes.file), 1u);
+    EXPECT_EQ(Sha256FileHex(Cache().BundlePath(codes)), codes.sha256);
+    EXPECT_TRUE(Logged(vorn::engine::LogType::Warning, codes.file + " does not match its manifest entry"));
+    EXPECT_EQ(again->CreateResourceDownloader(10, 3, 10)->TotalDownloadCount(), 0);
+    load->ReleaseHandle();
+    again->UnloadUnusedAssets();
+
+    // Where it cannot be fetched again, the load fails naming the file.
+    WriteFile(Cache().BundlePath(codes), RandomBytes(codes.size, 12));
+    server->AddFault({.path = "/v2/" + codes.file, .status = 404});
+    auto failed = again->LoadAssetAsync(Hotfix);
+    Await(failed, 30);
+    EXPECT_EQ(failed->Status(), EOperationStatus::Failed);
+    EXPECT_NE(failed->Error().find(codes.file), std::string::npos) << failed->Error();
+    ExpectCacheClean(v2.manifest);
 }
 
 // ---- web ----

@@ -69,7 +69,8 @@ TEST(PackageLayout, PathsFollowTheLayout) {
     const BundleInfo bundle{"codes", BundleFileName("codes", HashOf(1)), 1, HashOf(1), ScrambleMode::None, {}};
     EXPECT_EQ(cache.root, "/data/Sandbox/DefaultPackage");
     EXPECT_EQ(cache.BundlePath(bundle), "/data/Sandbox/DefaultPackage/Bundles/" + HashOf(1) + ".bundle");
-    EXPECT_EQ(cache.TempPath(bundle), "/data/Sandbox/DefaultPackage/Temp/" + HashOf(1) + ".part");
+    EXPECT_EQ(cache.TempPath(bundle, "12-3"), "/data/Sandbox/DefaultPackage/Temp/" + HashOf(1) + ".12-3.part");
+    EXPECT_THROW(cache.TempPath(bundle, "../x"), ArgumentException);
     EXPECT_EQ(cache.ManifestFile(ManifestFileName("DefaultPackage", "1.0")),
               "/data/Sandbox/DefaultPackage/Manifest/DefaultPackage_1.0.manifest");
     const BuiltinLayout builtin = BuiltinLayout::For("/app");

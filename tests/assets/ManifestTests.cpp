@@ -77,6 +77,13 @@ TEST(Manifest, RejectsMalformedInputNamingTheField) {
         {"number version", [](auto& j) { j["version"] = 1; }, "version is not a string"},
         {"bundles not array", [](auto& j) { j["bundles"] = "x"; }, "bundles is not an array"},
         {"traversal bundle name", [](auto& j) { j["bundles"][0]["name"] = "../../etc"; }, "bundles[0].name: unsafe"},
+        // The file of such a bundle could never be fetched as one segment of the delivery address.
+        {"bundle name with a folder",
+         [](nlohmann::json& j) {
+             j["bundles"][1]["name"] = "ui/shared";
+             j["bundles"][1]["file"] = BundleFileName("ui/shared", j["bundles"][1]["sha256"].get<std::string>());
+         },
+         "bundles[1].name: unsafe bundle name"},
         {"absolute bundle file", [](auto& j) { j["bundles"][0]["file"] = "/tmp/x.bundle"; }, "bundles[0].file: unsafe"},
         {"file not matching hash", [](auto& j) { j["bundles"][0]["file"] = "shared_bbbbbbbb.bundle"; },
          "does not match"},

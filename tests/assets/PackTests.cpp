@@ -160,6 +160,13 @@ TEST(VornPack, RefusesContentItCannotPlace) {
              assets::testing::WriteFile(d / "package.json", rules);
          },
          "ghost"},
+        {"bundle name with a folder",
+         [](const fs::path& d) {
+             std::string rules = ReadFileText(d / "package.json");
+             rules.replace(rules.find("\"name\": \"audio\""), 15, "\"name\": \"sfx/audio\"");
+             assets::testing::WriteFile(d / "package.json", rules);
+         },
+         "unsafe bundle name \"sfx/audio\""},
     };
     for (const auto& c : cases) {
         TempDir content;

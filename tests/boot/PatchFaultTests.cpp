@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/rt/SafeText.h"
+
 #include "tests/boot/PatchTestSupport.h"
 
 namespace VornBootTests {
@@ -25,7 +27,7 @@ struct FaultRow {
     std::size_t faultedRequests = 0;      // its fetches over the whole road
 };
 
-class PatchFaults : public PatchFixture, public ::testing::WithParamInterface<FaultRow> {
+class PatchRoad : public PatchFixture {
 public:
     static constexpr const char* VersionGlob = "/cdn/**/DefaultPackage.version";
 
@@ -42,6 +44,8 @@ public:
     }
     void RestoreManifest() { PublishManifestText("2", v2.manifestText, keys.privateKey); }
 };
+
+class PatchFaults : public PatchRoad, public ::testing::WithParamInterface<FaultRow> {};
 
 Fault On(std::string path) {
     Fault f;
@@ -132,13 +136,21 @@ const FaultRow kRows[] = {
          t.server->AddFault(f);
      },
      [](PatchFaults& t) { t.server->ClearFaults(); }, "WebFileDownloadFailed", 1, "b1", 5},
+    // A trickle never goes a whole time-out without a byte; the low-speed floor catches it.
+    {"FileTricklesBelowTheFloor",
+     [](PatchFaults& t) {
+         Fault f = On(t.BundleGlob("b1"));
+         f.trickleBytesPerSecond = 40;
+         t.server->AddFault(f);
+     },
+     [](PatchFaults& t) { t.server->ClearFaults(); }, "WebFileDownloadFailed", 1, "b1", 5},
     {"KilledMidDownloadThenStartedAgain",
      [](PatchFaults& t) {
          // What a killed download leaves: half a file in Temp/.
          const BundleInfo& b1 = *t.v2.manifest.FindBundle("b1");
          Bytes stored = ReadFileBytes(t.DeliveryFile(b1.file));
          stored.resize(stored.size() / 2);
-         WriteBytes(t.Cache().TempPath(b1), stored);
+         WriteBytes(t.Cache().TempPath(b1, "999-1"), stored);
      },
      nullptr, nullptr, 60, "b1", 1},
 };
@@ -159,6 +171,8 @@ TEST_P(PatchFaults, FailsWithItsMessageKeepsTheCacheValidAndRecoversOnRetry) {
             const auto failed = recorder.All<P::WebFileDownloadFailed>().front();
             EXPECT_EQ(failed->FileName, v2.manifest.FindBundle(row.faultedBundle)->file);
             EXPECT_FALSE(failed->Error.empty());
+            EXPECT_TRUE(Logged(vorn::engine::LogType::Warning, "download of " + failed->FileName + " failed: "))
+                << "the reason is in the log, not only the file name";
             EXPECT_EQ(Requests(BundleGlob(row.faultedBundle)), 4u) << "the first try and 3 more";
         }
         ExpectCacheValid();
@@ -185,6 +199,37 @@ TEST_P(PatchFaults, FailsWithItsMessageKeepsTheCacheValidAndRecoversOnRetry) {
         if (b.name == "base" || (row.faultedBundle && b.name == row.faultedBundle)) continue;
         EXPECT_EQ(Requests("/cdn/**/" + b.file), 1u) << b.name;
     }
+    // Whatever the server sent, the console got no control characters.
+    for (const auto& entry : logs) EXPECT_FALSE(vorn::NeedsEscape(entry.text)) << entry.text;
+}
+
+// The retry box comes up at the first failed file; its retry makes a new downloader while the first still
+// fetches the others. Both share those fetches: each file arrives once, through one temp file of its own.
+TEST_F(PatchRoad, RetryDownloaderJoinsTheFilesTheFirstStillFetches) {
+    Fault fail = On("/cdn/**/" + v2.manifest.FindBundle("b1")->file);
+    fail.status = 503;
+    fail.times = 4;
+    server->AddFault(fail);
+    for (const char* slow : {"b2", "b3"}) {
+        Fault f = On("/cdn/**/" + v2.manifest.FindBundle(slow)->file);
+        f.stallSeconds = 0.5;
+        f.stallAfterBytes = 100;
+        f.times = 1;
+        server->AddFault(f);
+    }
+    ASSERT_TRUE(RunFlow());
+    ASSERT_EQ(recorder.Failures(), std::vector<std::string>{"WebFileDownloadFailed"});
+    EXPECT_EQ(AssetSystem::RunningOperationCount(), 1u) << "the first downloader still runs";
+    ASSERT_TRUE(StandInWindow::Current());
+    StandInWindow::Current()->PressOk();
+    ASSERT_TRUE(WaitDoneOrFailure(1));
+    EXPECT_TRUE(flow->isDone);
+    RunUntil([] { return AssetSystem::RunningOperationCount() == 0; });
+    ExpectCacheValid();
+    EXPECT_EQ(CachedBundles().size(), 4u);
+    EXPECT_EQ(Requests("/cdn/**/" + v2.manifest.FindBundle("b1")->file), 5u);
+    for (const char* once : {"b2", "b3"})
+        EXPECT_EQ(Requests("/cdn/**/" + v2.manifest.FindBundle(once)->file), 1u) << once;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PatchFaults, ::testing::ValuesIn(kRows),

@@ -259,7 +259,7 @@ void PatchFixture::ExpectCacheValid() {
             const std::string stem = path.stem();
             EXPECT_EQ(Sha256FileHex(path), stem) << "cached bundle with other bytes than its name: " << path;
             EXPECT_TRUE(knownHashes.count(stem)) << "cached bundle no build made: " << path;
-        } else {
+        } else if (path != cache.LockFile()) {
             ADD_FAILURE() << "unexpected file in the data folder: " << path;
         }
     }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# End to end on the main road with a real content server (nginx on 127.0.0.1:8080):
+# End to end on the main road with a real content server (nginx on a free loopback port; the application's
+# GlobalSetting is written with that address):
 #   1. version 1 built in, version 2 delivered: the player patches, loads the hot-update module from the
 #      downloaded bytes and its Start runs;
 #   2. version 3 changes one bundle: a second run fetches exactly that bundle;
@@ -44,9 +45,14 @@ pack() {  # pack CONTENT VERSION KEY --builtin DIR | --delivery DIR
         "${code_files[@]}" "$@" >/dev/null
 }
 
-make_app() {  # make_app DIR: application folder with version 1 built in
+make_app() {  # make_app DIR: application folder with version 1 built in, pointed at this test's server
     mkdir -p "$1"
     cp -r "$src/content/app/." "$1/"
+    cat >"$1/Resources/GlobalSetting.asset.json" <<JSON
+{ "type": "VornGame.Loader.GlobalSetting",
+  "fields": { "playMode": "Host", "useBuildinAssets": false, "useLocalCdn": false,
+              "cdnUrl": "http://127.0.0.1:$NGINX_PORT", "isEnglish": true } }
+JSON
     pack "$src/content" 1 "$work/key" --builtin "$1"
 }
 
@@ -104,7 +110,7 @@ check "run 2: exactly the changed bundle was fetched ($strings3)" [ "$(bundle_re
 publish "$src/content" 2 "$work/key"
 codes="$(ls "$cdn" | grep '^codes_.*\.bundle$')"
 printf '\x00\x01\x02\x03' | dd of="$cdn/$codes" bs=1 seek=100 conv=notrunc status=none
-run_player "$work/app" "$work/data-tampered" "$work/run3.log" 600 --require-start
+run_player "$work/app" "$work/data-tampered" "$work/run3.log" 300 --require-start
 check "run 3: the download failure box names the code bundle" has_line "$work/run3.log" "文件下载失败 : $codes"
 check "run 3: nothing of the module ran" lacks_line "$work/run3.log" "VornGame.Hotfix started"
 check "run 3: the player reports the module did not start" rc_is "$work/run3.log" 3
@@ -113,7 +119,7 @@ check "run 3: the tampered bytes never reached the cache" cache_lacks "$work/dat
 # --- 4. a manifest signed by another key is never used -------------------------------------------
 publish "$src/content" 2 "$work/otherkey"
 : >"$access"
-run_player "$work/app" "$work/data-foreign" "$work/run4.log" 600 --require-start
+run_player "$work/app" "$work/data-foreign" "$work/run4.log" 300 --require-start
 check "run 4: the manifest failure box shows" has_line "$work/run4.log" "资源列表更新失败, 请检查网络状态。"
 check "run 4: nothing of the module ran" lacks_line "$work/run4.log" "VornGame.Hotfix started"
 check "run 4: no bundle was fetched under the foreign manifest" [ -z "$(bundle_requests)" ]

@@ -12,7 +12,9 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/assets/BoundedJson.h"
 #include "platform/assets/SafeName.h"
+#include "platform/rt/Exception.h"
 
 namespace vorn::test {
 namespace {
@@ -57,6 +59,7 @@ Fault FaultFromJson(const nlohmann::json& item) {
     fault.wrongBytes = item.value("wrongBytes", false);
     fault.truncateAt = item.value("truncate", std::int64_t{-1});
     fault.drop = item.value("drop", false);
+    fault.trickleBytesPerSecond = item.value("trickle", 0.0);
     return fault;
 }
 
@@ -72,13 +75,14 @@ std::string Fault::Describe() const {
             (stallAfterBytes >= 0 ? "@" + std::to_string(stallAfterBytes) : ""));
     if (wrongBytes) add("wrong");
     if (truncateAt >= 0) add("truncate=" + std::to_string(truncateAt));
+    if (trickleBytesPerSecond > 0) add("trickle=" + std::to_string(trickleBytesPerSecond));
     return text.empty() ? "none" : text;
 }
 
 std::vector<Fault> ParseFaultsJson(std::string_view text) {
     if (text.size() > (1 << 20)) throw std::runtime_error("faults: file too large");
     try {
-        const nlohmann::json json = nlohmann::json::parse(text);
+        const nlohmann::json json = assets::ParseBoundedJson(text, "faults", 1 << 20, 8);
         const nlohmann::json& list = json.at("faults");
         if (!list.is_array()) throw std::runtime_error("faults: \"faults\" is not an array");
         std::vector<Fault> faults;
@@ -86,6 +90,8 @@ std::vector<Fault> ParseFaultsJson(std::string_view text) {
         return faults;
     } catch (const nlohmann::json::exception& e) {
         throw std::runtime_error(std::string("faults: ") + e.what());
+    } catch (const FormatException& e) {
+        throw std::runtime_error(e.what());
     }
 }
 
@@ -117,6 +123,8 @@ Fault ParseFaultRule(std::string_view rule) {
                 fault.stallAfterBytes = std::stoll(value);
             else if (key == "truncate")
                 fault.truncateAt = std::stoll(value);
+            else if (key == "trickle")
+                fault.trickleBytesPerSecond = std::stod(value);
             else
                 throw std::runtime_error("unknown fault setting \"" + key + "\"");
         } catch (const std::logic_error&) {
@@ -220,11 +228,19 @@ void FaultServer::Respond(const std::string& path, const std::optional<Fault>& f
     const std::int64_t truncateAt = fault ? fault->truncateAt : -1;
     const std::int64_t stallAt = fault && fault->stallSeconds > 0 ? fault->stallAfterBytes : -1;
     const double stallSeconds = fault ? fault->stallSeconds : 0;
+    const double trickle = fault ? fault->trickleBytesPerSecond : 0;
     auto stalled = std::make_shared<bool>(false);
     response.set_content_provider(body->size(), "application/octet-stream",
-                                  [this, body, truncateAt, stallAt, stallSeconds, stalled](
+                                  [this, body, truncateAt, stallAt, stallSeconds, stalled, trickle](
                                       std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                                       std::size_t chunk = std::min<std::size_t>(length, 64 * 1024);
+                                      if (trickle > 0) {
+                                          // A few bytes every tick, at the given average.
+                                          const double tick = std::max(0.05, 1.0 / trickle);
+                                          chunk = std::min(chunk, std::max<std::size_t>(
+                                                                      1, static_cast<std::size_t>(trickle * tick)));
+                                          if (offset > 0 && !Stall(tick)) return false;
+                                      }
                                       if (stallAt >= 0 && !*stalled) {
                                           if (offset >= static_cast<std::size_t>(stallAt)) {
                                               *stalled = true;
@@ -246,6 +262,18 @@ int FaultServer::Start() {
     server_ = std::make_unique<httplib::Server>();
     const int threads = options_.threads;
     server_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+    // Small answers go out at once: with Nagle's algorithm each one waited for the client's delayed
+    // acknowledgement (about 40 ms), which held the server to a few hundred files a second.
+    server_->set_tcp_nodelay(true);
+    // Clients keep their connections for the whole patch instead of reconnecting every fifth file.
+    server_->set_keep_alive_max_count(100000);
+    int listenSocket = -1;
+    server_->set_socket_options([&listenSocket](int sock) {
+        // Not the library's default, which shares the port (SO_REUSEPORT) with any other server on it.
+        int on = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        listenSocket = sock;
+    });
 
     auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         AccessLogEntry entry{request.method, request.path, 0, 0, "none"};
@@ -271,6 +299,9 @@ int FaultServer::Start() {
         port_ = 0;
         throw std::runtime_error("cannot bind 127.0.0.1:" + std::to_string(options_.port));
     }
+    // The library listens with a backlog of 5: ten clients connecting at once would wait for a SYN
+    // retry. Listening again raises it.
+    if (listenSocket >= 0) ::listen(listenSocket, 256);
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     // stop() before the accept loop runs would be lost; wait for it under a deadline.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

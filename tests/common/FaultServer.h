@@ -32,13 +32,16 @@ struct Fault {
     bool wrongBytes = false;            // body of the right length with every byte inverted
     std::int64_t truncateAt = -1;       // send this many body bytes of the announced length, then close
     bool drop = false;                  // close the connection without sending a byte
+    double trickleBytesPerSecond = 0;   // send the body this slowly
 
     std::string Describe() const;
 };
 
-// {"faults": [{"path", "times", "status", "stall", "stallAfterBytes", "wrongBytes", "truncate", "drop"}...]}
+// {"faults": [{"path", "times", "status", "stall", "stallAfterBytes", "wrongBytes", "truncate", "drop",
+//              "trickle"}...]}
 std::vector<Fault> ParseFaultsJson(std::string_view text);
-// "GLOB:key=value,..." with keys times, status, stall, stallAfterBytes, truncate and the flags wrong, drop;
+// "GLOB:key=value,..." with keys times, status, stall, stallAfterBytes, truncate, trickle and the flags
+// wrong, drop;
 // e.g. "/cdn/**.bundle:status=503,times=2".
 Fault ParseFaultRule(std::string_view rule);
 

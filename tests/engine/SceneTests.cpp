@@ -12,6 +12,29 @@ using namespace vorn::engine;
 using Strings = std::vector<std::string>;
 
 namespace EngineTests {
+
+// A field value that converts (0), has no JSON form (1) or fails to convert for another reason (2).
+struct Fragile {
+    int mode = 0;
+};
+inline void to_json(nlohmann::json& j, const Fragile& f) {
+    if (f.mode == 1) throw vorn::NotImplementedException("no JSON form here");
+    if (f.mode == 2) throw std::runtime_error("the disk went away");
+    j = 0;
+}
+inline void from_json(const nlohmann::json& j, Fragile& f) { f.mode = j.get<int>(); }
+
+class FragileHolder : public vorn::engine::Behaviour {
+    VORN_CLASS(FragileHolder, vorn::engine::Behaviour)
+public:
+    Fragile fragile;
+};
+
+}  // namespace EngineTests
+
+VORN_TYPE(EngineTests::FragileHolder).Field("fragile", &EngineTests::FragileHolder::fragile);
+
+namespace EngineTests {
 namespace {
 
 constexpr const char* kStartScene = R"({
@@ -228,6 +251,44 @@ TEST_F(ResourcesTest, TemplatesStayDormantAndInstantiateIntoLiveCopies) {
     EXPECT_EQ(second->GetScene(), SceneManager::GetActiveScene());
     Step();
     EXPECT_EQ(Of("enemy").size(), 10u);
+}
+
+// Outside JSON is bounded: a file nested far deeper than any description fails fast, naming the file.
+TEST_F(ResourcesTest, DeeplyNestedFilesAreRefusedNamingTheFile) {
+    const std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
+    WriteAppFile("Resources/Deep.asset.json", "{\"type\": \"EngineTests.GameSettings\", \"fields\": " + deep + "}");
+    WriteAppFile("Resources/DeepTemplate.template.json", deep);
+    WriteAppFile("Scenes/Deep.scene.json", "{\"objects\": " + deep + "}");
+    SceneManager::SetBuildList({"Deep"});
+    const std::function<void()> loads[] = {
+        [] { Resources::Load<GameSettings>("Deep"); },
+        [] { Resources::Load<SceneObject>("DeepTemplate"); },
+        [] { SceneManager::LoadScene("Deep"); },
+    };
+    for (const auto& load : loads) {
+        try {
+            load();
+            ADD_FAILURE() << "loaded";
+        } catch (const FormatException& e) {
+            EXPECT_NE(e.Message().find("Deep"), std::string::npos) << e.Message();
+            EXPECT_NE(e.Message().find("nested deeper than"), std::string::npos) << e.Message();
+        }
+    }
+}
+
+// Copying an object leaves out a field that has no JSON form silently, and warns for one that failed
+// otherwise.
+TEST_F(ResourcesTest, CopyWarnsForAFieldThatFailsForAnotherReason) {
+    for (int mode : {1, 2}) {
+        ClearLogs();
+        auto original = MakeRef<SceneObject>("Holder");
+        original->AddComponent<FragileHolder>()->fragile.mode = mode;
+        auto copy = Object::Instantiate(original);
+        ASSERT_TRUE(copy);
+        EXPECT_TRUE(copy->GetComponent<FragileHolder>());
+        EXPECT_EQ(Logged(LogType::Warning, "field 'fragile' of 'EngineTests.FragileHolder' is not copied"), mode == 2)
+            << mode;
+    }
 }
 
 }  // namespace

@@ -8,6 +8,11 @@
 #include <sstream>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "platform/engine/FrameHooks.h"
 #include "platform/http/Request.h"
 #include "platform/rt/Exception.h"
@@ -54,6 +59,39 @@ protected:
             std::lock_guard lock(gateMutex_);
             res.set_redirect(redirectTo_);
         });
+        s.Get("/busy", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard lock(gateMutex_);
+                arrivals_.push_back(req.get_param_value("i"));
+                maxInside_ = std::max(maxInside_, ++inside_);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            {
+                std::lock_guard lock(gateMutex_);
+                --inside_;
+                ++answered_;
+            }
+            res.set_content("done", "text/plain");
+        });
+        // One byte every 50 ms, for as long as the client listens and the test runs.
+        s.Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [this](std::size_t, httplib::DataSink& sink) {
+                                                 if (stopTrickle_) return false;
+                                                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                                 return sink.write("x", 1);
+                                             });
+        });
+        s.Get("/chunked-big", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream", [](std::size_t offset, httplib::DataSink& sink) {
+                if (offset >= (1u << 20)) {
+                    sink.done();
+                    return true;
+                }
+                static const std::string block(64 * 1024, 'b');
+                return sink.write(block.data(), block.size());
+            });
+        });
         // Answers only once ten requests are inside at the same time.
         s.Get("/gate", [this](const httplib::Request& req, httplib::Response& res) {
             std::unique_lock lock(gateMutex_);
@@ -66,6 +104,7 @@ protected:
         ASSERT_GT(server_.port, 0);
     }
     void TearDown() override {
+        stopTrickle_ = true;
         Client::Shutdown();
         server_.Stop();
     }
@@ -90,6 +129,9 @@ protected:
     std::condition_variable gateCv_;
     int gateCount_ = 0;
     std::string redirectTo_;
+    std::vector<std::string> arrivals_;
+    int inside_ = 0, maxInside_ = 0, answered_ = 0;
+    std::atomic<bool> stopTrickle_{false};
 };
 
 TEST_F(Http, GetReturnsBodyAndCaseInsensitiveHeadersThroughTheFrameHook) {
@@ -358,6 +400,147 @@ TEST_F(Http, BodyStreamsToASinkAndASinkFailureFailsTheRequest) {
     EXPECT_TRUE(failing->IsNetworkError());
     EXPECT_NE(failing->Error().find("disk full"), std::string::npos) << failing->Error();
     std::filesystem::remove_all(dir);
+}
+
+// A limiter's waiting requests start on the network thread as slots free: all six are answered with no
+// frame (no Poll) in between, never more than two at once; a request sent first jumps the queue.
+TEST_F(Http, LimiterStartsWaitingRequestsWithoutAFrame) {
+    auto limiter = vorn::http::Limiter::Create(2);
+    std::vector<Ref<Request>> requests;
+    for (int i = 0; i < 6; ++i) {
+        requests.push_back(Request::Get(server_.Url("/busy?i=" + std::to_string(i))));
+        requests.back()->SetLimiter(limiter);
+        requests.back()->Send();
+    }
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline) {
+        {
+            std::lock_guard lock(gateMutex_);
+            if (answered_ == 6) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    {
+        std::lock_guard lock(gateMutex_);
+        ASSERT_EQ(answered_, 6) << "waiting requests only started at a poll";
+        EXPECT_EQ(maxInside_, 2);
+    }
+    ASSERT_TRUE(PollUntil([&] { return Client::ActiveCount() == 0; }));
+    for (auto& r : requests) EXPECT_EQ(r->Text(), "done");
+
+    // One slot: the request sent first-in-line goes right after the running one.
+    auto one = vorn::http::Limiter::Create(1);
+    {
+        std::lock_guard lock(gateMutex_);
+        arrivals_.clear();
+    }
+    std::vector<Ref<Request>> queued;
+    for (const char* id : {"a", "b", "c", "d"}) {
+        queued.push_back(Request::Get(server_.Url(std::string("/busy?i=") + id)));
+        queued.back()->SetLimiter(one, std::string(id) == "d");
+        queued.back()->Send();
+    }
+    ASSERT_TRUE(PollUntil([&] { return Client::ActiveCount() == 0; }));
+    std::lock_guard lock(gateMutex_);
+    EXPECT_EQ(arrivals_, (std::vector<std::string>{"a", "d", "b", "c"}));
+}
+
+TEST_F(Http, BodyCapFailsALargerAnswerAnnouncedOrNot) {
+    struct Case {
+        const char* path;
+        std::int64_t cap;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"/big", 1000, false},           // Content-Length says so before a byte of body
+        {"/chunked-big", 100000, false},  // counted as it arrives
+        {"/big", 1 << 20, true},         // exactly the cap
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " cap " + std::to_string(c.cap));
+        auto r = Request::Get(server_.Url(c.path));
+        r->SetMaxBodyBytes(c.cap);
+        r->Send();
+        ASSERT_TRUE(Wait(*r));
+        EXPECT_EQ(r->IsNetworkError(), !c.ok) << r->Error();
+        if (c.ok) {
+            EXPECT_EQ(r->Text().size(), 1u << 20);
+        } else {
+            EXPECT_NE(r->Error().find("larger than the limit"), std::string::npos) << r->Error();
+            EXPECT_LE(static_cast<std::int64_t>(r->Text().size()), c.cap);
+        }
+    }
+}
+
+// A trickle (one byte every 50 ms) always has a byte within the no-bytes time-out; the low-speed floor
+// ends it.
+TEST_F(Http, LowSpeedFloorEndsATrickleTheNoBytesTimeOutLetsThrough) {
+    auto noBytes = Request::Get(server_.Url("/trickle"));
+    noBytes->SetNoBytesTimeout(0.5);
+    noBytes->Send();
+    auto floor = Request::Get(server_.Url("/trickle"));
+    floor->SetNoBytesTimeout(0.5);
+    floor->SetLowSpeedLimit(1000, 1);
+    floor->Send();
+    ASSERT_TRUE(Wait(*floor));
+    EXPECT_TRUE(floor->IsTimedOut()) << floor->Error();
+    EXPECT_TRUE(floor->IsNetworkError());
+    EXPECT_FALSE(noBytes->IsDone()) << noBytes->Error();
+    EXPECT_GT(noBytes->DownloadedBytes(), 0);
+}
+
+// The sink runs on the network thread; once Abort returns it never runs again.
+TEST_F(Http, SinkRunsOffTheMainThreadAndNotAfterAbort) {
+    std::atomic<int> calls{0};
+    std::atomic<bool> offMain{true};
+    const auto mainThread = std::this_thread::get_id();
+    auto r = Request::Get(server_.Url("/trickle"));
+    r->SetBodySink([&](const char*, std::size_t) {
+        if (std::this_thread::get_id() == mainThread) offMain = false;
+        ++calls;
+    });
+    r->Send();
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (calls < 3 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GE(calls.load(), 3);
+    r->Abort();
+    const int atAbort = calls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Client::Poll();
+    EXPECT_EQ(calls.load(), atAbort);
+    EXPECT_TRUE(offMain);
+    EXPECT_TRUE(r->IsAborted());
+}
+
+// A status line with terminal control bytes: the error text holds them escaped.
+TEST_F(Http, ControlBytesFromTheServerAreEscapedInTheError) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    std::thread answer([listener] {
+        const int c = ::accept(listener, nullptr, nullptr);
+        if (c < 0) return;
+        char buffer[2048];
+        (void)::read(c, buffer, sizeof buffer);
+        const std::string reply = "HTTP/1.1 500 \x1b]0;owned\x07\x1b[2J\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        (void)::write(c, reply.data(), reply.size());
+        ::close(c);
+    });
+    auto r = Request::Get("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/");
+    r->Send();
+    const bool done = Wait(*r);
+    answer.join();
+    ::close(listener);
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(r->IsHttpError());
+    EXPECT_EQ(r->Error().find('\x1b'), std::string::npos) << r->Error();
+    EXPECT_NE(r->Error().find("\\x1b]0;owned\\x07"), std::string::npos) << r->Error();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/assets/AssetObjects.h"
 #include "platform/ui/Component.h"
@@ -33,6 +34,23 @@ protected:
         return main ? main->GetChild("caption")->Text() : "<no Main>";
     }
 };
+
+// The built-in package comes from the application's resources, not from wherever the player was started.
+TEST_F(PUIManagerTest, BuiltinPackageIsFoundInTheApplicationFromAnyWorkingDirectory) {
+    WriteAppFile("Resources/UI/Builtin.uipkg", R"(<package format="1" name="Builtin">
+  <component name="Main" size="100,100"><text name="caption" xy="0,0" size="100,20"/></component>
+</package>)");
+    const auto previous = std::filesystem::current_path();
+    const auto elsewhere = dataDir / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::current_path(elsewhere);
+    Ref<vorn::ui::UIPackage> package;
+    EXPECT_NO_THROW(package = Manager().AddPackage("Builtin"));
+    std::filesystem::current_path(previous);
+    ASSERT_TRUE(package);
+    EXPECT_EQ(package->Name(), "Builtin");
+    EXPECT_TRUE(vorn::ui::UIPackage::CreateObject("Builtin", "Main"));
+}
 
 TEST_F(PUIManagerTest, PackageComesFromTheContentWithEachResourceByKind) {
     auto pkg = AddTestWindow();

@@ -14,6 +14,8 @@
 #include "platform/assets/Hashing.h"
 #include "platform/assets/PackageLayout.h"
 #include "platform/assets/SafeName.h"
+#include "platform/engine/Console.h"
+#include "platform/engine/ObjectDescription.h"
 #include "platform/engine/SettingsAsset.h"
 #include "platform/rt/Exception.h"
 
@@ -91,7 +93,7 @@ Rules LoadRules(const fs::path& contentDir) {
         const std::string where = "bundles[" + std::to_string(i) + "]";
         BundleRule rule;
         rule.name = RequireString(bundles[i], "name", "package.json", where, MaxPathLength);
-        CheckSafeName("bundle name", rule.name);
+        CheckBundleName(rule.name);
         rule.include = StringList(bundles[i], "include", where + ".");
         if (rule.include.empty()) throw FormatException("package.json: " + where + ".include is missing or empty");
         if (bundles[i].contains("scramble")) {
@@ -151,6 +153,23 @@ std::vector<SpriteRect> LoadSprites(const fs::path& file) {
     return rects;
 }
 
+// A template is built once as the run time would build it, so a broken description fails the build.
+// Component types of the game's modules are unknown here: the warnings about them are not the packer's.
+Bytes CheckTemplate(const std::string& name, const Bytes& payload, const std::string& relative) {
+    const std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());
+    nlohmann::json description = ParseBoundedJson(text, "template", engine::kMaxDescriptionBytes, MaxTemplateJsonDepth);
+    if (!description.is_object()) throw FormatException("template is not a JSON object");
+    if (!description.contains("name")) description["name"] = name;
+    struct Quiet {
+        engine::Console::SinkToken token = engine::Console::AddSink([](engine::LogType, const std::string&) {});
+        ~Quiet() { engine::Console::RemoveSink(token); }
+    } quiet;
+    Ref<engine::SceneObject> built = engine::BuildDormantObject(description, relative);
+    engine::Object::DestroyImmediate(built);
+    const std::string dumped = description.dump();
+    return Bytes(dumped.begin(), dumped.end());
+}
+
 // The fields of a settings asset, kept for the reference check once every asset has its bundle.
 struct SettingsFields {
     std::string relative;
@@ -163,12 +182,13 @@ std::pair<BundleEntry, Bytes> MakeEntry(const Rules& rules, const std::string& r
                                         nlohmann::json* settingsFields) {
     const std::string fileName = FileNameOf(relative);
     const std::string extension = Extension(fileName);
+    const bool isTemplate = fileName.size() > TemplateFileSuffix.size() && fileName.ends_with(TemplateFileSuffix);
     auto kind = rules.kinds.find(extension);
-    if (kind == rules.kinds.end())
+    if (!isTemplate && kind == rules.kinds.end())
         throw FormatException(relative + ": no asset kind for extension \"" + extension + "\"");
     BundleEntry entry;
-    entry.kind = kind->second;
-    entry.name = Stem(fileName);
+    entry.kind = isTemplate ? AssetKind::Template : kind->second;
+    entry.name = isTemplate ? fileName.substr(0, fileName.size() - TemplateFileSuffix.size()) : Stem(fileName);
     entry.location = rules.locationPrefix.empty() ? relative : rules.locationPrefix + "/" + relative;
     Bytes payload = ReadFileBytes(file, MaxContentFileBytes);
     try {
@@ -189,6 +209,7 @@ std::pair<BundleEntry, Bytes> MakeEntry(const Rules& rules, const std::string& r
             payload.assign(dumped.begin(), dumped.end());
             if (settingsFields) *settingsFields = fields;
         }
+        if (entry.kind == AssetKind::Template) payload = CheckTemplate(entry.name, payload, relative);
         if (entry.kind == AssetKind::UIPackage) {
             pugi::xml_document document;
             const pugi::xml_parse_result parsed = document.load_buffer(payload.data(), payload.size());
@@ -291,9 +312,8 @@ BuildResult BuildPackage(const BuildOptions& options) {
         CheckSafeName("extra file path", relative);
         files[relative] = file;
     }
-    for (const auto& entry : files) {
-        // Named, not bound: lambdas below capture it.
-        const std::string& relative = entry.first;
+    for (const auto& [path, file] : files) {
+        const std::string& relative = path;  // lambdas cannot capture a structured binding in clang 14
         CheckSafeName("content file path", relative);
         if (std::any_of(rules.exclude.begin(), rules.exclude.end(),
                         [&](const std::string& glob) { return GlobMatch(glob, relative); }))
@@ -303,7 +323,7 @@ BuildResult BuildPackage(const BuildOptions& options) {
                                [&](const std::string& glob) { return GlobMatch(glob, relative); });
         });
         if (rule == rules.bundles.end()) throw FormatException(relative + ": matches no bundle of package.json");
-        rule->files.emplace_back(relative, entry.second);
+        rule->files.emplace_back(relative, file);
     }
 
     std::vector<BuiltBundle> built;

@@ -17,11 +17,14 @@
 // Extensions: .txt .json .xml .csv → text, .bytes .bin .dll → bytes, .png → texture (atlas when a
 // "<stem>.atlas.json" with {"sprites":[{"name","x","y","width","height"}]} sits next to it; that file is
 // consumed), .wav → audio, .asset → settings ({"type": "<full type name>", "fields": {...}}; the fields
-// become the payload), .skel → skeleton (JSON), .uipkg → uipackage (XML with a <package> root).
+// become the payload), .skel → skeleton (JSON), .uipkg → uipackage (XML with a <package> root), and
+// files ending in ".template.json" → template (a scene-object description as in engine/ObjectDescription.h,
+// built once to check it; asset name = file name without ".template.json"; a description without a
+// "name" is named after the asset).
 // References in settings fields (engine/SettingsAsset.h) must resolve, or the build fails naming the file and
 // field: {"asset": location} to an asset of the same bundle or one of its dependencies, {"resource": path} to
 // a built-in resource <resources>/<path>.asset.json or .template.json.
-// Asset name = file name without its last extension. Files are taken in path order, so the same content
+// Other asset names = file name without its last extension. Files are taken in path order, so the same content
 // gives byte-identical bundles and an unchanged bundle keeps its hash from version to version.
 
 #include <array>
