@@ -4,44 +4,24 @@
 //
 // Three ways to take a handler off again:
 //   - the token that Add returns (or a key given to Add);
-//   - an equal Action: Actions compare equal by target and operation, and
-//     Remove(action) takes off the last entry added with an equal one;
+//   - an equal vorn::Action (platform/rt/Action.h: equal by target and
+//     operation): Remove(action) takes off the last entry added with an
+//     equal one;
 //   - a Connection (from Connect), which removes its handler when it goes,
 //     so an owner that keeps it as a member is never called after it went.
 
-#include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <memory>
-#include <type_traits>
-#include <typeinfo>
+#include <optional>
 #include <utility>
 #include <vector>
+
+#include "platform/rt/Action.h"
 
 namespace vorn {
 
 namespace detail {
-
-// What an Action is equal by: the target object and the operation (the bytes
-// of a function or member pointer, or a serial for any other callable).
-struct ActionIdentity {
-    const void* target = nullptr;
-    const std::type_info* kind = nullptr;
-    alignas(8) unsigned char operation[16]{};
-
-    bool Empty() const noexcept { return kind == nullptr; }
-    friend bool operator==(const ActionIdentity& a, const ActionIdentity& b) noexcept {
-        if (a.kind == nullptr || b.kind == nullptr) return false;
-        return a.target == b.target && *a.kind == *b.kind && std::memcmp(a.operation, b.operation, 16) == 0;
-    }
-};
-
-struct CallableSerial {};
-inline std::uint64_t NextCallableSerial() noexcept {
-    static std::atomic<std::uint64_t> next{0};
-    return ++next;
-}
 
 // The part of an event that a Connection reaches.
 class EventCore {
@@ -51,56 +31,6 @@ public:
 };
 
 }  // namespace detail
-
-// An operation with its identity, for "remove the last equal action".
-template <class... Args>
-class Action {
-public:
-    using Function = std::function<void(Args...)>;
-
-    Action() = default;
-    // A free function: equal to every Action of the same function.
-    explicit Action(void (*fn)(Args...)) : fn_(fn) {
-        if (fn != nullptr) Identify(nullptr, fn);
-    }
-    // A method of a target: equal to every Action of the same target and method.
-    template <class T>
-    Action(T* target, void (T::*method)(Args...)) : fn_([target, method](Args... a) { (target->*method)(a...); }) {
-        Identify(target, method);
-    }
-    template <class T>
-    Action(const T* target, void (T::*method)(Args...) const)
-        : fn_([target, method](Args... a) { (target->*method)(a...); }) {
-        Identify(target, method);
-    }
-    // Any other callable: equal only to this Action and its copies.
-    template <class F>
-    requires(std::is_invocable_v<F&, Args...> && !std::is_convertible_v<F, void (*)(Args...)> &&
-             !std::is_same_v<std::decay_t<F>, Action>)
-    explicit Action(F f) : fn_(std::move(f)) {
-        const std::uint64_t serial = detail::NextCallableSerial();
-        Identify(nullptr, serial, &typeid(detail::CallableSerial));
-    }
-
-    void operator()(Args... args) const { fn_(args...); }
-    explicit operator bool() const noexcept { return static_cast<bool>(fn_); }
-    const Function& Fn() const noexcept { return fn_; }
-    const detail::ActionIdentity& Identity() const noexcept { return id_; }
-
-    friend bool operator==(const Action& a, const Action& b) noexcept { return a.id_ == b.id_; }
-
-private:
-    template <class Op>
-    void Identify(const void* target, Op op, const std::type_info* kind = &typeid(Op)) {
-        static_assert(sizeof(Op) <= sizeof(id_.operation) && std::is_trivially_copyable_v<Op>);
-        id_.target = target;
-        id_.kind = kind;
-        std::memcpy(id_.operation, &op, sizeof(Op));
-    }
-
-    Function fn_;
-    detail::ActionIdentity id_;
-};
 
 // Removes its handler from its event when it is destroyed or disconnected;
 // nothing happens when the event went first. Move-only.
@@ -156,14 +86,16 @@ public:
     Event& operator=(Event&&) noexcept = default;
     void Swap(Event& o) noexcept { core_.swap(o.core_); }
 
-    Token Add(Handler h) { return Push(nullptr, {}, std::move(h)); }
+    Token Add(Handler h) { return Push(nullptr, std::nullopt, std::move(h)); }
     // A keyed handler can be removed by its key (the last one added with it).
-    Token Add(const void* key, Handler h) { return Push(key, {}, std::move(h)); }
+    Token Add(const void* key, Handler h) { return Push(key, std::nullopt, std::move(h)); }
     // An Action can be removed by an equal one.
-    Token Add(const ActionType& action) { return Push(nullptr, action.Identity(), action.Fn()); }
+    Token Add(const ActionType& action) {
+        return Push(nullptr, action, [action](Args... args) { action(args...); });
+    }
     // A scoped handler: removed when the returned Connection goes.
     Connection Connect(Handler h) {
-        Token t = Push(nullptr, {}, std::move(h));
+        Token t = Push(nullptr, std::nullopt, std::move(h));
         return Connection(std::weak_ptr<detail::EventCore>(core_), t);
     }
 
@@ -176,8 +108,7 @@ public:
     // Takes off the last entry added with an Action equal to this one; false
     // when there is none.
     bool Remove(const ActionType& action) {
-        const detail::ActionIdentity& id = action.Identity();
-        return RemoveLast([&id](const Entry& e) { return e.id == id; });
+        return RemoveLast([&action](const Entry& e) { return e.action && *e.action == action; });
     }
     void Clear() {
         if (core_) core_->entries.clear();
@@ -217,7 +148,7 @@ private:
     struct Entry {
         Token token;
         const void* key;
-        detail::ActionIdentity id;
+        std::optional<ActionType> action;  // what Remove(action) compares
         std::shared_ptr<Handler> fn;
     };
     struct Core final : detail::EventCore {
@@ -236,10 +167,10 @@ private:
         if (!core_) core_ = std::make_shared<Core>();
         return *core_;
     }
-    Token Push(const void* key, const detail::ActionIdentity& id, Handler h) {
+    Token Push(const void* key, std::optional<ActionType> action, Handler h) {
         Core& core = Mut();
         Token t = ++core.next;
-        core.entries.push_back({t, key, id, std::make_shared<Handler>(std::move(h))});
+        core.entries.push_back({t, key, std::move(action), std::make_shared<Handler>(std::move(h))});
         return t;
     }
     template <class Match>

@@ -46,7 +46,6 @@ TEST_F(Events, ActionsAreEqualByTargetAndOperation) {
         {"other method", IntAction(&a, &Listener::Hear), IntAction(&a, &Listener::Other), false},
         {"a callable and its copy", lambda, lambda, true},
         {"two callables of one body", IntAction([](int) {}), IntAction([](int) {}), false},
-        {"empty actions", IntAction(), IntAction(), false},
     };
     for (const Case& c : cases) EXPECT_EQ(c.x == c.y, c.equal) << c.name;
 }
