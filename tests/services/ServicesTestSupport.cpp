@@ -36,7 +36,6 @@ void PackageFixture::PrepareApp() {
 void PackageFixture::SetUp() {
     Journal().clear();
     EngineFixture::SetUp();
-    VornGame::World::ResetForTests();
     VornGame::World::AddSingleton<VornGame::Core::AssetManager>();
     vorn::assets::AssetSystem::Initialize(30);
     package = vorn::assets::AssetSystem::CreatePackage("DefaultPackage");
@@ -47,7 +46,7 @@ void PackageFixture::SetUp() {
 }
 
 void PackageFixture::TearDown() {
-    VornGame::World::ResetForTests();
+    VornGame::World::Close();
     vorn::assets::AssetSystem::DestroyAll();
     EngineFixture::TearDown();
 }
