@@ -26,13 +26,10 @@ const vorn::engine::ResetHook resetLoadingEvents([] {
 }  // namespace
 
 void LoadingManager::OnStart() {
-    sceneLoaded_ = SceneManager::SceneLoaded().Add([this](vorn::engine::Scene& scene) { OnSceneLoaded(scene); });
+    sceneLoaded_ = SceneManager::SceneLoaded().Connect([this](vorn::engine::Scene& scene) { OnSceneLoaded(scene); });
 }
 
-void LoadingManager::OnDestroy() {
-    if (sceneLoaded_) SceneManager::SceneLoaded().Remove(sceneLoaded_);
-    sceneLoaded_ = 0;
-}
+void LoadingManager::OnDestroy() { sceneLoaded_.Disconnect(); }
 
 void LoadingManager::LoadScene(int index) {
     if (index < 0 || index >= SceneManager::SceneCountInBuildSettings()) return;

@@ -48,7 +48,8 @@ private:
     bool _byName = false;
     std::optional<std::string> _sceneName;
     int _index = -1;
-    vorn::Event<vorn::engine::Scene&>::Token sceneLoaded_ = 0;
+    // Removed when the manager is destroyed (and when it goes).
+    vorn::Connection sceneLoaded_;
 };
 
 }  // namespace VornGame::Core
