@@ -285,7 +285,9 @@ void SceneObject::DestroyNow() {
     for (auto& c : comps)
         if (auto* b = dynamic_cast<Behaviour*>(c.Get()); b && b->IsAlive()) {
             detail::StopRoutinesOf(b);
-            if (EngineAccess::Awoken(*b)) Guarded([&] { EngineAccess::CallDestroy(*b); });
+            if (!EngineAccess::Awoken(*b)) continue;
+            Guarded([&] { EngineAccess::CallDestroy(*b); });
+            registry::NoteBehaviourDestroyed();
         }
     auto children = EngineAccess::ChildSnapshot(*transform_);
     for (auto& t : children)
