@@ -17,19 +17,27 @@ class AssetSingleton : public vorn::engine::SettingsAsset {
 public:
     // While the record is live: one load and one test.
     static SingletonRef<T> Instance() {
-        if (!inst.Live()) [[unlikely]]
-            Take();
-        return SingletonRef<T>(inst.Get());
+        if (inst.Get()) [[likely]]
+            return SingletonRef<T>(inst.Get());
+        return Take();
     }
 
 protected:
     AssetSingleton() { (void)detail::DescribedBase<AssetSingleton>::described; }
 
+    // The record goes with the recorded asset (unloaded, say), so the next access takes it again.
+    void DestroyNow() final {
+        vorn::Ref<AssetSingleton> self(this);
+        if (inst.Get() == this) inst.Clear();
+        vorn::engine::SettingsAsset::DestroyNow();
+    }
+
 private:
-    static void Take() {
+    static SingletonRef<T> Take() {
         vorn::Ref<T> found = SettingLoader::LoadSettingData<T>();
         if (!found.Get()) found = vorn::MakeRef<T>();
         inst.Set(found);
+        return SingletonRef<T>(inst.Get());
     }
 
     static SingletonSlot<T> inst;

@@ -21,9 +21,9 @@ class EntitySingleton : public vorn::engine::Behaviour {
 public:
     // From the second access on: one load and one test.
     static SingletonRef<T> Instance() {
-        if (!isInit.Get()) [[unlikely]]
-            return Create();
-        return SingletonRef<T>(inst.Get());
+        if (isInit.Get()) [[likely]]
+            return SingletonRef<T>(inst.Get());
+        return Create();
     }
 
 protected:

@@ -11,8 +11,7 @@ SingletonSlot<ResManager> inst;
 }
 
 SingletonRef<ResManager> ResManager::Instance() {
-    if (!inst.Live()) [[unlikely]]
-        inst.Set(vorn::engine::Resources::Load<ResManager>("ResManager"));
+    if (!inst.Live()) inst.Set(vorn::engine::Resources::Load<ResManager>("ResManager"));
     return SingletonRef<ResManager>(inst.Get());
 }
 

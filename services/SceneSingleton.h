@@ -27,9 +27,9 @@ class SceneSingleton : public vorn::engine::Behaviour {
 public:
     // After the first access: one load and one test.
     static SingletonRef<T> Instance() {
-        if (!isCreated.Get() && !inst.Live()) [[unlikely]]
-            return Create();
-        return SingletonRef<T>(inst.Get());
+        if (isCreated.Get() || inst.Live()) [[likely]]
+            return SingletonRef<T>(inst.Get());
+        return Create();
     }
 
     // Not called by the base.

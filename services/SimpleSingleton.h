@@ -14,15 +14,16 @@ class SimpleSingleton {
 public:
     // After the first access: one load and one test.
     static T* Instance() {
-        if (!inst) [[unlikely]]
-            Create();
-        return inst;
+        if (inst) [[likely]]
+            return inst;
+        return Create();
     }
 
 private:
-    static void Create() {
+    static T* Create() {
         static const vorn::engine::ResetHook reset([] { Destroy(); });
         inst = new T();
+        return inst;
     }
     static void Destroy() {
         T* old = inst;

@@ -89,6 +89,13 @@ public:
     // A new object from the public parameterless constructor; throws
     // InvalidOperationException for abstract types or types without one.
     Ref<RefCounted> Create() const;
+    // A member-wise copy of `obj` (an object of this exact type) through the class's copy constructor: fields
+    // that hold references share their objects. For classes that declare `using MemberwiseCopy = void;`
+    // (records); InvalidOperationException for other types.
+    Ref<RefCounted> Copy(const RefCounted& obj) const {
+        if (!copy_) throw InvalidOperationException("No member-wise copy defined for type " + fullName_);
+        return copy_(obj);
+    }
 
     const std::vector<Ref<Attribute>>& OwnAttributes() const { return attributes_; }
     // Own attributes in declaration order, then those inherited along Base()
@@ -129,6 +136,7 @@ private:
     bool abstract_ = false;
     Module* module_ = nullptr;
     std::function<Ref<RefCounted>()> create_;
+    std::function<Ref<RefCounted>(const RefCounted&)> copy_;
     std::vector<Ref<Attribute>> attributes_;
     std::vector<FieldInfo> fields_;
     std::vector<std::pair<std::string, StaticMethod>> methods_;
@@ -226,6 +234,10 @@ public:
         }
         first_ = t_.module_ == nullptr;
         DescribeType(t_, m, base, std::is_abstract_v<Self>, std::move(create));
+        if constexpr (std::is_base_of_v<RefCounted, Self> && !std::is_abstract_v<Self> &&
+                      std::is_copy_constructible_v<Self> && requires { typename Self::MemberwiseCopy; }) {
+            if (first_) t_.copy_ = [](const RefCounted& o) { return AdoptRef<RefCounted>(new Self(Cast(o))); };
+        }
     }
 
     template <class A, class... Args>

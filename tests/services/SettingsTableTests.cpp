@@ -100,7 +100,7 @@ TEST_F(SettingsTableTest, AssetSingletonTakesTheEntryOrAFreshAssetAndRepeatsAMis
 
 TEST_F(SettingsTableTest, TheTableKeepsItsAssetsLoadedUntilItIsReplaced) {
     Await(SettingLoader::LoadAllAsync(SettingsLocation));
-    SingletonRef<AlphaSetting> first = AlphaSetting::Instance();
+    Ref<AlphaSetting> first = AlphaSetting::Instance();
     AssetManager::Instance()->UnloadUnusedAssets();
     ASSERT_TRUE(first) << "unloading unused assets destroyed live settings";
     EXPECT_EQ(AlphaSetting::Instance(), first);
