@@ -5,6 +5,7 @@
 
 #include "boot/GlobalSetting.h"
 #include "platform/assets/Hashing.h"
+#include "platform/engine/Engine.h"
 #include "platform/assets/PackageLayout.h"
 #include "platform/assets/PlayModeImpl.h"
 #include "platform/engine/Application.h"
@@ -118,4 +119,5 @@ bool GameQueryServices::QueryStreamingAssets(const std::string&, const std::stri
     return files->count(fileName) != 0;
 }
 
-void GameQueryServices::ResetBuiltinFileListForTests() { BuiltinFiles().reset(); }
+// A test reset forgets the list read so far, so the next query reads it again.
+const vorn::engine::ResetHook builtinFileListReset([] { BuiltinFiles().reset(); });

@@ -84,7 +84,4 @@ class GameQueryServices : public vorn::assets::IBuildinQueryServices {
 public:
     GameQueryServices() = default;
     bool QueryStreamingAssets(const std::string& packageName, const std::string& fileName) override;
-
-    // Test only: forgets the list read so far, so the next query reads it again.
-    static void ResetBuiltinFileListForTests();
 };

@@ -10,7 +10,7 @@
 #include "boot/GlobalSetting.h"
 #include "boot/LocalizationBundleLoader.h"
 #include "boot/PatchFlow.h"
-#include "kernel/EngineLogger.h"
+#include "kernel/KernelStartup.h"
 #include "kernel/EttScene.h"
 #include "kernel/EventSystem.h"
 #include "kernel/IdGenerator.h"
@@ -21,6 +21,7 @@
 #include "kernel/World.h"
 #include "platform/assets/AssetSystem.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/Engine.h"
 #include "platform/l10n/Localization.h"
 #include "platform/pool/Pool.h"
 #include "platform/rt/Module.h"
@@ -36,6 +37,8 @@
 namespace VornGame::Loader {
 
 VORN_TYPE(Boot);
+
+const vorn::engine::ResetHook Boot::resetHook_([] { handedOver_ = false; });
 VORN_TYPE(ApplicationQuit);
 
 namespace {
@@ -90,13 +93,7 @@ vorn::task::Task<> Boot::StartSequence() {
 void Boot::Initialize() {
     World::Initialize();
 
-    World::AddSingleton<EventSystem>();
-    World::AddSingleton<TimeInfo>();
-    World::AddSingleton<Logger>()->SetILog(vorn::MakeRef<EngineLogger>());
-
-    World::AddSingleton<ObjectPool>();
-    World::AddSingleton<IdGenerator>();
-    World::AddSingleton<Root>();
+    KernelStartup::AddSingletons();
 
     EventSystem::Instance()->Add(
         AssemblyHelper::GetAssemblyTypes({&FrameworkModule("VornGame.Core"), &FrameworkModule("VornGame.Loader")}));

@@ -7,6 +7,10 @@
 #include "platform/engine/Behaviour.h"
 #include "platform/task/Task.h"
 
+namespace vorn::engine {
+struct ResetHook;
+}
+
 namespace VornGame::Loader {
 
 class Boot : public vorn::engine::Behaviour {
@@ -22,12 +26,13 @@ protected:
     void Start() override;
 
 private:
-    friend struct BootTestAccess;
     // Nothing awaits it: a failure ends it and goes to the unobserved-error hook.
     static vorn::task::Task<> StartSequence();
     static void Initialize();
     static vorn::task::Task<> LoadSettings();
     static inline bool handedOver_ = false;
+    // A test reset (Engine::Reset) makes the hand-over not happened again.
+    static const vorn::engine::ResetHook resetHook_;
 };
 
 // Shuts the asset system down when the application quits.

@@ -13,6 +13,7 @@
 #include "platform/assets/PackageLayout.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Console.h"
+#include "platform/engine/Engine.h"
 #include "platform/rt/Format.h"
 #include "platform/rt/HotUpdate.h"
 #include "services/Define.h"
@@ -127,10 +128,10 @@ void CodeLoader::ShowPrivacyPolicy() {
     if (vorn::rt::StaticMethod show = entry->GetStaticMethod("ShowPrivacyPolicy")) show();
 }
 
-void CodeLoader::ResetForTests() {
+const vorn::engine::ResetHook CodeLoader::resetHook_([] {
     assembly = nullptr;
     hotfixDlls.clear();
     aotDlls.clear();
-}
+});
 
 }  // namespace VornGame::Loader

@@ -11,6 +11,10 @@
 #include "platform/task/Task.h"
 #include "services/AssetManager.h"
 
+namespace vorn::engine {
+struct ResetHook;
+}
+
 namespace VornGame::Loader {
 
 class CodeLoader {
@@ -33,10 +37,10 @@ public:
 
     // The module in use (null before Start), for diagnostics and tests.
     static const vorn::rt::Module* Assembly() { return assembly; }
-    // Test only: forgets the module and the loaded code assets.
-    static void ResetForTests();
 
 private:
+    // A test reset (Engine::Reset) forgets the module and the loaded code assets.
+    static const vorn::engine::ResetHook resetHook_;
     using TextAssets = Core::AssetManager::AssetMap<vorn::assets::TextAsset>;
     static inline const vorn::rt::Module* assembly = nullptr;
     static inline TextAssets hotfixDlls;

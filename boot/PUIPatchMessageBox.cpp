@@ -24,7 +24,7 @@ void PUIPatchMessageBox::OnInit() {
     _content = pane->GetChild<vorn::ui::TextField>("content");
     auto ok = pane->GetChild<vorn::ui::Button>("button_ok");
     if (!ok) throw vorn::NullReferenceException("PatchWindow/MessageBox has no button button_ok");
-    ok->onClick().Add([this] { OnClickOk(); });
+    _okClick = ok->onClick().Connect([this] { OnClickOk(); });
 }
 
 void PUIPatchMessageBox::DoShowAnimation() {

@@ -34,6 +34,8 @@ private:
     std::string _contentText;
     vorn::Ref<vorn::ui::TextField> _content;
     std::function<void()> _clickOK;
+    // The OK button's handler goes with the box.
+    vorn::Connection _okClick;
 };
 
 }  // namespace VornGame::Loader

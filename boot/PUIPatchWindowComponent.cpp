@@ -174,12 +174,9 @@ PUIPatchWindowComponent::~PUIPatchWindowComponent() = default;
 void PUIPatchWindowComponent::Dispose() {
     vorn::Ref<PUIPatchWindowComponent> self(this);
     eventGroup.RemoveAllListeners();
-    // The buttons call back into this component: a view that outlives it (a window not closed through its
-    // event) must not reach it.
-    if (mainView) {
-        for (const char* name : {"n72", "btnPrivacyPolicy"})
-            if (auto button = mainView->GetChild<vorn::ui::Button>(name)) button->onClick().Clear();
-    }
+    // A view that outlives the component (a window not closed through its event) must not reach it.
+    startGameClick.Disconnect();
+    privacyPolicyClick.Disconnect();
     Entity::Dispose();
 }
 
@@ -191,13 +188,15 @@ void PUIPatchWindowComponentSystem::PUIPatchWindowComponentAwakeSystem::Awake(PU
     if (!self.mainView) throw vorn::NullReferenceException("the patch window has no view");
     self.mainView->MakeFullScreen();
 
-    // Plain pointers: Dispose clears these handlers, and a Ref would keep the view and the component alive
-    // through each other.
+    // Each handler replaces the button's others and lives as long as the component's connection to it: a
+    // Ref in the handler would keep the view and the component alive through each other.
     PUIPatchWindowComponent* owner = &self;
-    detail::ChildAs<vorn::ui::Button>(*self.mainView, "n72")->onClick().Set([owner] { StartGame(*owner); });
-    detail::ChildAs<vorn::ui::Button>(*self.mainView, "btnPrivacyPolicy")->onClick().Set([owner] {
-        ClickPrivacyPolicy(*owner);
-    });
+    auto& startClick = detail::ChildAs<vorn::ui::Button>(*self.mainView, "n72")->onClick();
+    startClick.Clear();
+    self.startGameClick = startClick.Connect([owner] { StartGame(*owner); });
+    auto& privacyClick = detail::ChildAs<vorn::ui::Button>(*self.mainView, "btnPrivacyPolicy")->onClick();
+    privacyClick.Clear();
+    self.privacyPolicyClick = privacyClick.Connect([owner] { ClickPrivacyPolicy(*owner); });
     self.tips = detail::ChildAs<vorn::ui::TextField>(*self.mainView, "tips");
     self.tips->SetText("Loading...");
     self.progressBar = detail::ChildAs<vorn::ui::ProgressBar>(*self.mainView, "processBar");

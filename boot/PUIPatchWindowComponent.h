@@ -57,8 +57,11 @@ public:
     vorn::Ref<vorn::ui::TextField> versionLabel;
     vorn::Ref<vorn::ui::Image> healthTips;
     vorn::bus::ListenerGroup eventGroup;
+    // The click handlers of "n72" and "btnPrivacyPolicy": they go with the component.
+    vorn::Connection startGameClick;
+    vorn::Connection privacyPolicyClick;
 
-    // Removes the listeners of eventGroup with the component.
+    // Removes the listeners of eventGroup and the click handlers with the component.
     void Dispose() override;
 };
 

@@ -6,7 +6,9 @@
 VORN_STARTUP_HOOK(BeforeSplashScreen, SkipSplashLogo::BeforeSplashScreen);
 
 void SkipSplashLogo::BeforeSplashScreen() {
-    vorn::task::RunOnThreadPool([] { AsyncSkip(); }).Forget();
+    // A detached job: it never comes back to the main thread, so an engine reset or a process that ends
+    // before the next frame leaves nothing waiting for it.
+    vorn::task::PostToThreadPool([] { AsyncSkip(); });
 }
 
 void SkipSplashLogo::AsyncSkip() { vorn::engine::SplashScreen::Stop(vorn::engine::SplashStopBehavior::StopImmediate); }

@@ -18,9 +18,10 @@ function(vorn_add_subdirs_in dir)
   endforeach()
 endfunction()
 
-# A GoogleTest executable registered with CTest.
+# A GoogleTest executable registered with CTest; its tests carry the executable's name as label (the tsan
+# test preset picks suites by label).
 function(vorn_add_test name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE vorn_test_common GTest::gtest GTest::gmock)
-  gtest_discover_tests(${name} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  gtest_discover_tests(${name} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS ${name})
 endfunction()

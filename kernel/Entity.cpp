@@ -45,8 +45,11 @@ std::string DuplicateKey(const std::string& key) {
 // systems walks them (a system may change the map it came from).
 class EntitySnapshot {
 public:
-    template <class Map>
-    explicit EntitySnapshot(const Map& map) : list_(ListComponent<vorn::Ref<Entity>>::Create()) {
+    explicit EntitySnapshot(const ChildrenMap& map) : list_(ListComponent<vorn::Ref<Entity>>::Create()) {
+        list_->reserve(map.size());
+        map.ForEach([this](std::int64_t, const vorn::Ref<Entity>& e) { list_->push_back(e); });
+    }
+    explicit EntitySnapshot(const ComponentsMap& map) : list_(ListComponent<vorn::Ref<Entity>>::Create()) {
         list_->reserve(map.size());
         for (const auto& slot : map) list_->push_back(slot.value);
     }
@@ -60,21 +63,58 @@ private:
 
 }  // namespace
 
-Entity::~Entity() = default;
+// The serialisable sets of the entities that have any, by entity.
+FlatMap<const Entity*, Entity::SerialSets*>& Entity::SetsTable() {
+    static auto* table = new FlatMap<const Entity*, SerialSets*>();
+    return *table;
+}
 
-std::uint16_t Entity::Markers() const {
-    if (markers_ & kKnown) return markers_;
+Entity::~Entity() {
+    if (markers_ & kHasSets) DropSets();
+    if (Entity* sole = SoleComponent())
+        sole->ReleaseRef();
+    else if (ComponentsMap* map = ComponentMap())
+        map->ReleaseRef();
+}
+
+std::uint8_t Entity::LookUpMarkers() const {
     // One answer per dynamic type; type_info pointers are exact.
-    static FlatMap<const std::type_info*, std::uint16_t> cache;
+    static FlatMap<const std::type_info*, std::uint8_t> cache;
     const std::type_info* key = &typeid(*this);
-    if (const std::uint16_t* m = cache.Find(key)) return markers_ = *m;
-    std::uint16_t m = kKnown;
-    if (dynamic_cast<const IDestroy*>(this)) m |= kDestroy;
-    if (dynamic_cast<const IAddComponent*>(this)) m |= kAddComponent;
-    if (dynamic_cast<const IGetComponent*>(this)) m |= kGetComponent;
-    if (dynamic_cast<const ISerializeToEntity*>(this)) m |= kSerialize;
-    cache.Insert(key, m);
-    return markers_ = m;
+    std::uint8_t m;
+    if (const std::uint8_t* found = cache.Find(key)) {
+        m = *found;
+    } else {
+        m = kKnown;
+        if (dynamic_cast<const IDestroy*>(this)) m |= kDestroy;
+        if (dynamic_cast<const IAddComponent*>(this)) m |= kAddComponent;
+        if (dynamic_cast<const IGetComponent*>(this)) m |= kGetComponent;
+        if (dynamic_cast<const ISerializeToEntity*>(this)) m |= kSerialize;
+        cache.Insert(key, m);
+    }
+    markers_ = static_cast<std::uint8_t>((markers_ & kHasSets) | m);
+    return markers_;
+}
+
+Entity::SerialSets* Entity::Sets() const {
+    if (!(markers_ & kHasSets)) return nullptr;
+    Entity::SerialSets* const* sets = SetsTable().Find(this);
+    return sets ? *sets : nullptr;
+}
+
+Entity::SerialSets& Entity::MutableSets() {
+    if (SerialSets* sets = Sets()) return *sets;
+    auto* sets = new SerialSets();
+    SetsTable().Insert(this, sets);
+    markers_ |= kHasSets;
+    return *sets;
+}
+
+void Entity::DropSets() noexcept {
+    SerialSets* sets = nullptr;
+    SetsTable().Erase(this, &sets);
+    markers_ &= static_cast<std::uint8_t>(~kHasSets);
+    delete sets;
 }
 
 std::int64_t Entity::NextId() {
@@ -93,8 +133,33 @@ ChildrenMap& Entity::Children() {
 }
 
 ComponentsMap& Entity::Components() {
-    if (!components_) components_ = FetchPooled<ComponentsMap>();
-    return *components_;
+    if (ComponentsMap* map = ComponentMap()) return *map;
+    vorn::Ref<ComponentsMap> map = FetchPooled<ComponentsMap>();
+    if (Entity* sole = SoleComponent()) map->Insert(sole->GetType(), vorn::AdoptRef(sole));
+    components_ = reinterpret_cast<std::uintptr_t>(map.Detach()) | 1u;
+    return *ComponentMap();
+}
+
+size_t Entity::ComponentCount() const noexcept {
+    if (ComponentsMap* map = ComponentMap()) return map->size();
+    return components_ != 0 ? 1 : 0;
+}
+
+Entity* Entity::FindComponent(const vorn::rt::Type* type) const {
+    if (Entity* sole = SoleComponent()) return sole->GetType() == type ? sole : nullptr;
+    if (ComponentsMap* map = ComponentMap()) {
+        const vorn::Ref<Entity>* c = map->Find(type);
+        return c ? c->Get() : nullptr;
+    }
+    return nullptr;
+}
+
+void Entity::TakeComponents(vorn::Ref<Entity>& sole, vorn::Ref<ComponentsMap>& map) noexcept {
+    if (Entity* one = SoleComponent())
+        sole = vorn::AdoptRef(one);
+    else if (ComponentsMap* many = ComponentMap())
+        map = vorn::AdoptRef(many);
+    components_ = 0;
 }
 
 Entity* Entity::FindChild(std::int64_t id) const {
@@ -150,7 +215,7 @@ void Entity::Attach(Entity* value, bool asComponent) {
     }
     // Refuse a clash in the new parent before leaving the old one.
     if (asComponent) {
-        if (value->components_ && value->components_->Contains(GetType()))
+        if (value->FindComponent(GetType()) != nullptr)
             throw vorn::ArgumentException(DuplicateKey(GetType()->FullName()));
     } else {
         if (value->children_ && value->children_->Contains(id_))
@@ -183,22 +248,25 @@ void Entity::SetDomain(Entity* value) {
         if (g == nullptr) throw vorn::NullReferenceException("IdGenerator is not registered");
         instanceId_ = g->GenerateInstanceId();
         SetIsRegister(true);
-        if (componentsDB_) {
-            for (auto& slot : *componentsDB_) {
-                Entity& c = *slot.value;
-                c.SetIsComponent(true);
-                if (!Components().Insert(c.GetType(), slot.value))
-                    throw vorn::ArgumentException(DuplicateKey(c.GetType()->FullName()));
-                c.parent_ = this;
+        if (SerialSets* sets = Sets()) {
+            if (vorn::Ref<EntitySet> db = sets->componentsDB) {
+                for (auto& slot : *db) {
+                    Entity& c = *slot.value;
+                    c.SetIsComponent(true);
+                    if (FindComponent(c.GetType()) != nullptr)
+                        throw vorn::ArgumentException(DuplicateKey(c.GetType()->FullName()));
+                    StoreComponent(c);
+                    c.parent_ = this;
+                }
             }
-        }
-        if (childrenDB_) {
-            for (auto& slot : *childrenDB_) {
-                Entity& c = *slot.value;
-                c.SetIsComponent(false);
-                if (!Children().Insert(c.id_, slot.value))
-                    throw vorn::ArgumentException(DuplicateKey(std::to_string(c.id_)));
-                c.parent_ = this;
+            if (vorn::Ref<EntitySet> db = sets->childrenDB) {
+                for (auto& slot : *db) {
+                    Entity& c = *slot.value;
+                    c.SetIsComponent(false);
+                    if (!Children().Insert(c.id_, slot.value))
+                        throw vorn::ArgumentException(DuplicateKey(std::to_string(c.id_)));
+                    c.parent_ = this;
+                }
             }
         }
     }
@@ -206,8 +274,11 @@ void Entity::SetDomain(Entity* value) {
         EntitySnapshot list(*children_);
         for (const auto& c : list) c->SetDomain(domain_);
     }
-    if (components_ && !components_->empty()) {
-        EntitySnapshot list(*components_);
+    if (Entity* sole = SoleComponent()) {
+        vorn::Ref<Entity> c(sole);
+        c->SetDomain(domain_);
+    } else if (ComponentsMap* map = ComponentMap(); map && !map->empty()) {
+        EntitySnapshot list(*map);
         for (const auto& c : list) c->SetDomain(domain_);
     }
     if (!IsCreated()) {
@@ -250,53 +321,91 @@ void Entity::RemoveFromChildren(Entity& entity) {
     RemoveFromChildrenDB(entity);
 }
 
-void Entity::AddToComponents(Entity& component) {
+void Entity::StoreComponent(Entity& component) {
+    if (components_ == 0) {
+        component.RetainRef();
+        components_ = reinterpret_cast<std::uintptr_t>(&component);
+        return;
+    }
     if (!Components().Insert(component.GetType(), vorn::Ref<Entity>(&component)))
         throw vorn::ArgumentException(DuplicateKey(component.GetType()->FullName()));
+}
+
+void Entity::AddToComponents(Entity& component) {
+    if (FindComponent(component.GetType()) != nullptr)
+        throw vorn::ArgumentException(DuplicateKey(component.GetType()->FullName()));
+    StoreComponent(component);
     AddToComponentsDB(component);
 }
 
 void Entity::RemoveFromComponents(Entity& component) {
-    if (!components_) return;
+    if (components_ == 0) return;
+    if (Entity* sole = SoleComponent()) {
+        if (sole->GetType() != component.GetType()) return;
+        components_ = 0;
+        vorn::Ref<Entity> removed = vorn::AdoptRef(sole);
+        RemoveFromComponentsDB(component);
+        return;
+    }
+    ComponentsMap* map = ComponentMap();
     vorn::Ref<Entity> removed;
-    components_->Erase(component.GetType(), &removed);
-    if (components_->empty()) {
-        RecyclePooled(components_.Get());
-        components_ = nullptr;
+    map->Erase(component.GetType(), &removed);
+    if (map->empty()) {
+        components_ = 0;
+        vorn::Ref<ComponentsMap> held = vorn::AdoptRef(map);
+        RecyclePooled(map);
     }
     RemoveFromComponentsDB(component);
 }
 
+namespace {
+
+void AddToSet(vorn::Ref<EntitySet>& set, Entity& entity) {
+    if (!set) set = FetchPooled<EntitySet>();
+    set->Insert(&entity, vorn::Ref<Entity>(&entity));
+}
+
+// Removes the entity; an emptied set goes back to the pool when `recycle`.
+void RemoveFromSet(vorn::Ref<EntitySet>& set, Entity& entity, bool recycle) {
+    if (!set) return;
+    vorn::Ref<Entity> removed;
+    set->Erase(&entity, &removed);
+    if (set->empty() && recycle) {
+        RecyclePooled(set.Get());
+        set = nullptr;
+    }
+}
+
+// Empties the set; it goes back to the pool when `recycle`.
+void ClearSet(vorn::Ref<EntitySet>& set, bool recycle) {
+    if (!set) return;
+    set->clear();
+    if (recycle) {
+        RecyclePooled(set.Get());
+        set = nullptr;
+    }
+}
+
+}  // namespace
+
 void Entity::AddToChildrenDB(Entity& entity) {
     if (!(entity.Markers() & kSerialize)) return;
-    if (!childrenDB_) childrenDB_ = FetchPooled<EntitySet>();
-    childrenDB_->Insert(&entity, vorn::Ref<Entity>(&entity));
+    AddToSet(MutableSets().childrenDB, entity);
 }
 
 void Entity::RemoveFromChildrenDB(Entity& entity) {
-    if (!(entity.Markers() & kSerialize) || !childrenDB_) return;
-    vorn::Ref<Entity> removed;
-    childrenDB_->Erase(&entity, &removed);
-    if (childrenDB_->empty() && IsNew()) {
-        RecyclePooled(childrenDB_.Get());
-        childrenDB_ = nullptr;
-    }
+    if (!(entity.Markers() & kSerialize)) return;
+    if (SerialSets* sets = Sets()) RemoveFromSet(sets->childrenDB, entity, IsNew());
 }
 
 void Entity::AddToComponentsDB(Entity& component) {
     if (!(component.Markers() & kSerialize)) return;
-    if (!componentsDB_) componentsDB_ = FetchPooled<EntitySet>();
-    componentsDB_->Insert(&component, vorn::Ref<Entity>(&component));
+    AddToSet(MutableSets().componentsDB, component);
 }
 
 void Entity::RemoveFromComponentsDB(Entity& component) {
-    if (!(component.Markers() & kSerialize) || !componentsDB_) return;
-    vorn::Ref<Entity> removed;
-    componentsDB_->Erase(&component, &removed);
-    if (componentsDB_->empty() && IsNew()) {
-        RecyclePooled(componentsDB_.Get());
-        componentsDB_ = nullptr;
-    }
+    if (!(component.Markers() & kSerialize)) return;
+    if (SerialSets* sets = Sets()) RemoveFromSet(sets->componentsDB, component, IsNew());
 }
 
 // --- public operations -------------------------------------------------------
@@ -308,8 +417,7 @@ vorn::Ref<Entity> Entity::AddChild(Entity& entity) {
 }
 
 void Entity::CheckNoComponent(const vorn::rt::Type* type) const {
-    if (components_ && components_->Contains(type))
-        throw vorn::Exception("entity already has component: " + type->FullName());
+    if (FindComponent(type) != nullptr) throw vorn::Exception("entity already has component: " + type->FullName());
 }
 
 void Entity::AfterAddComponent(Entity& component) {
@@ -319,6 +427,7 @@ void Entity::AfterAddComponent(Entity& component) {
 vorn::Ref<Entity> Entity::AddComponent(const vorn::rt::Type* type, bool isFromPool) {
     if (type == nullptr) throw vorn::ArgumentNullException("type");
     CheckNoComponent(type);
+    vorn::Ref<Entity> self(this);  // the component's awake system may dispose the owner
     vorn::Ref<Entity> component = Create(type, isFromPool);
     component->id_ = id_;
     component->SetComponentParent(this);
@@ -329,6 +438,7 @@ vorn::Ref<Entity> Entity::AddComponent(const vorn::rt::Type* type, bool isFromPo
 
 vorn::Ref<Entity> Entity::AddComponent(Entity& component) {
     CheckNoComponent(component.GetType());
+    vorn::Ref<Entity> self(this);
     vorn::Ref<Entity> c(&component);
     component.SetComponentParent(this);
     AfterAddComponent(component);
@@ -336,16 +446,16 @@ vorn::Ref<Entity> Entity::AddComponent(Entity& component) {
 }
 
 vorn::Ref<Entity> Entity::GetComponent(const vorn::rt::Type* type) {
-    if (!components_) return nullptr;
-    const vorn::Ref<Entity>* found = components_->Find(type);
+    Entity* found = FindComponent(type);
     if (found == nullptr) return nullptr;
-    vorn::Ref<Entity> component = *found;
+    vorn::Ref<Entity> component(found);
     if (Markers() & kGetComponent) Events().GetComponent(*this, *component);
     return component;
 }
 
 void Entity::RemoveChild(std::int64_t id) {
     if (!children_) return;
+    vorn::Ref<Entity> self(this);  // the child's destroy systems may dispose this entity
     vorn::Ref<Entity> child;
     if (!children_->Erase(id, &child)) return;
     child->Dispose();
@@ -359,23 +469,27 @@ void Entity::RemoveChild(std::int64_t id) {
 
 void Entity::RemoveComponent(const vorn::rt::Type* type) {
     if (IsDisposed()) return;
+    vorn::Ref<Entity> self(this);  // get-component and destroy systems may dispose the owner
     vorn::Ref<Entity> c = GetComponent(type);
-    if (!c) return;
+    if (!c || IsDisposed()) return;
     RemoveFromComponents(*c);
     c->Dispose();
 }
 
 void Entity::RemoveComponent(Entity& component) {
-    if (IsDisposed() || !components_) return;
+    if (IsDisposed() || components_ == 0) return;
+    vorn::Ref<Entity> self(this);
     vorn::Ref<Entity> c = GetComponent(component.GetType());
-    if (!c || c->InstanceId() != component.InstanceId()) return;
+    if (!c || IsDisposed() || c->InstanceId() != component.InstanceId()) return;
     RemoveFromComponents(*c);
     c->Dispose();
 }
 
 void Entity::Dispose() {
     if (instanceId_ == 0) return;
+    // Systems run below may dispose the parent, which nothing else may hold.
     vorn::Ref<Entity> self(this);
+    vorn::Ref<Entity> parent(parent_);
 
     SetIsRegister(false);
     instanceId_ = 0;
@@ -384,31 +498,25 @@ void Entity::Dispose() {
     // system adds meanwhile lands in a new map and is disposed in the next round.
     while (children_) {
         vorn::Ref<ChildrenMap> map = std::move(children_);
-        for (auto& slot : *map) slot.value->Dispose();
+        map->ForEach([](std::int64_t, const vorn::Ref<Entity>& child) { child->Dispose(); });
         map->clear();
         RecyclePooled(map.Get());
     }
-    if (childrenDB_) {
-        childrenDB_->clear();
-        if (IsNew()) {
-            RecyclePooled(childrenDB_.Get());
-            childrenDB_ = nullptr;
-        }
-    }
+    if (SerialSets* sets = Sets()) ClearSet(sets->childrenDB, IsNew());
 
-    while (components_) {
-        vorn::Ref<ComponentsMap> map = std::move(components_);
-        for (auto& slot : *map) slot.value->Dispose();
-        map->clear();
-        RecyclePooled(map.Get());
-    }
-    if (componentsDB_) {
-        componentsDB_->clear();
-        if (IsNew()) {
-            RecyclePooled(componentsDB_.Get());
-            componentsDB_ = nullptr;
+    while (components_ != 0) {
+        vorn::Ref<Entity> sole;
+        vorn::Ref<ComponentsMap> map;
+        TakeComponents(sole, map);
+        if (sole) {
+            sole->Dispose();
+        } else {
+            for (auto& slot : *map) slot.value->Dispose();
+            map->clear();
+            RecyclePooled(map.Get());
         }
     }
+    if (SerialSets* sets = Sets()) ClearSet(sets->componentsDB, IsNew());
 
     if (Markers() & kDestroy) {
         if (EventSystem* es = EventSystem::Instance()) es->Destroy(*this);

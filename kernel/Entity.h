@@ -11,6 +11,7 @@
 #include <string>
 #include <type_traits>
 
+#include "kernel/ChildrenMap.h"
 #include "kernel/DisposeObject.h"
 #include "kernel/EntityStatus.h"
 #include "kernel/FlatMap.h"
@@ -26,10 +27,8 @@ class EventSystem;
 class Root;
 
 // The pooled maps and sets an entity holds; they come from ObjectPool and go
-// back to it when they become empty or the entity is disposed.
-class ChildrenMap : public vorn::RefCounted, public FlatMap<std::int64_t, vorn::Ref<Entity>> {
-    VORN_CLASS(ChildrenMap, vorn::RefCounted)
-};
+// back to it when they become empty or the entity is disposed. A single
+// component is held inline; the components map is made for the second.
 class ComponentsMap : public vorn::RefCounted, public FlatMap<const vorn::rt::Type*, vorn::Ref<Entity>> {
     VORN_CLASS(ComponentsMap, vorn::RefCounted)
 };
@@ -54,9 +53,11 @@ public:
     bool IsDisposed() const noexcept { return instanceId_ == 0; }
     Entity* Parent() const noexcept { return parent_; }
     Entity* Domain() const noexcept { return domain_; }
-    // Fetch an empty pooled map when none is held; the entity keeps it.
+    // Fetch an empty pooled map when none is held; the entity keeps it (an
+    // inline component moves into the map).
     ChildrenMap& Children();
     ComponentsMap& Components();
+    size_t ComponentCount() const noexcept;
 
     // --- children -------------------------------------------------------
     // The type arguments of the awake forms are the caller's: they pick the
@@ -160,7 +161,7 @@ public:
     void RemoveChild(std::int64_t id);
     template <class K>
     void RemoveComponent() {
-        if (IsDisposed() || !components_) return;
+        if (IsDisposed() || components_ == 0) return;
         RemoveComponent(vorn::rt::TypeOf<K>());
     }
     void RemoveComponent(const vorn::rt::Type* type);
@@ -199,13 +200,57 @@ private:
     bool IsComponent() const noexcept { return Has(EntityStatus::IsComponent); }
     void SetIsComponent(bool v) noexcept { Set(EntityStatus::IsComponent, v); }
 
-    // Marker interfaces of the runtime type, looked up once per type.
-    enum : std::uint16_t { kDestroy = 1, kAddComponent = 2, kGetComponent = 4, kSerialize = 8, kKnown = 0x8000 };
-    std::uint16_t Markers() const;
+    // Marker interfaces of the runtime type: known at compile time for the
+    // entities the tree creates, looked up once per type for the others.
+    enum : std::uint8_t {
+        kDestroy = 1,
+        kAddComponent = 2,
+        kGetComponent = 4,
+        kSerialize = 8,
+        kHasSets = 0x40,  // serialisable sets in the side table (SerialSets)
+        kKnown = 0x80,
+    };
+    std::uint8_t Markers() const {
+        return (markers_ & kKnown) ? markers_ : LookUpMarkers();
+    }
+    std::uint8_t LookUpMarkers() const;
+    template <class T>
+    static void SetMarkers(Entity& e) noexcept {
+        e.markers_ = static_cast<std::uint8_t>((e.markers_ & kHasSets) | MarkersOf<T>());
+    }
+    template <class T>
+    static constexpr std::uint8_t MarkersOf() {
+        return kKnown | (std::is_base_of_v<IDestroy, T> ? kDestroy : 0) |
+               (std::is_base_of_v<IAddComponent, T> ? kAddComponent : 0) |
+               (std::is_base_of_v<IGetComponent, T> ? kGetComponent : 0) |
+               (std::is_base_of_v<ISerializeToEntity, T> ? kSerialize : 0);
+    }
 
     static std::int64_t NextId();
     std::string TypeName() const;
     Entity* FindChild(std::int64_t id) const;
+
+    // The components: none (0), one held inline (an Entity*), or a map
+    // (a ComponentsMap* with the low bit set); each holds one count.
+    Entity* SoleComponent() const noexcept {
+        return (components_ & 1u) ? nullptr : reinterpret_cast<Entity*>(components_);
+    }
+    ComponentsMap* ComponentMap() const noexcept {
+        return (components_ & 1u) ? reinterpret_cast<ComponentsMap*>(components_ & ~std::uintptr_t{1}) : nullptr;
+    }
+    Entity* FindComponent(const vorn::rt::Type* type) const;
+    // Takes every component off the entity (for disposal).
+    void TakeComponents(vorn::Ref<Entity>& sole, vorn::Ref<ComponentsMap>& map) noexcept;
+
+    // Serialisable sets, kept off the entity (most entities never have any).
+    struct SerialSets {
+        vorn::Ref<EntitySet> childrenDB;
+        vorn::Ref<EntitySet> componentsDB;
+    };
+    static FlatMap<const Entity*, SerialSets*>& SetsTable();
+    SerialSets* Sets() const;
+    SerialSets& MutableSets();
+    void DropSets() noexcept;
 
     template <class T>
     static vorn::Ref<T> Create(bool isFromPool);
@@ -216,6 +261,7 @@ private:
     template <class T, class... A>
     vorn::Ref<T> NewChild(std::int64_t id, bool isFromPool, A&... a) {
         vorn::Ref<T> child = Create<T>(isFromPool);
+        SetMarkers<T>(*child);
         child->id_ = id;
         child->SetParent(this);
         detail::AwakeEntity<A...>(*child, a...);
@@ -224,7 +270,9 @@ private:
     template <class K, class... P>
     vorn::Ref<K> NewComponent(bool isFromPool, P&... p) {
         CheckNoComponent(vorn::rt::TypeOf<K>());
+        vorn::Ref<Entity> self(this);  // the component's awake system may dispose the owner
         vorn::Ref<K> component = Create<K>(isFromPool);
+        SetMarkers<K>(*component);
         component->id_ = id_;
         component->SetComponentParent(this);
         detail::AwakeEntity<P...>(*component, p...);
@@ -241,6 +289,8 @@ private:
     // A scene keeps itself as its domain whatever reaches it.
     virtual void SetDomain(Entity* value);
 
+    // Puts the component in the inline slot or the map; no duplicate check.
+    void StoreComponent(Entity& component);
     void AddToChildren(Entity& entity);
     void RemoveFromChildren(Entity& entity);
     void AddToComponents(Entity& component);
@@ -250,16 +300,16 @@ private:
     void AddToComponentsDB(Entity& component);
     void RemoveFromComponentsDB(Entity& component);
 
-    std::int64_t instanceId_ = 0;
+    // 64 bytes with the vtable and the count: the two bytes of flags sit in
+    // the count's padding.
     std::uint8_t status_ = 0;
-    mutable std::uint16_t markers_ = 0;
+    mutable std::uint8_t markers_ = 0;
+    std::int64_t instanceId_ = 0;
     Entity* parent_ = nullptr;
     std::int64_t id_ = 0;
     Entity* domain_ = nullptr;
-    vorn::Ref<EntitySet> childrenDB_;
     vorn::Ref<ChildrenMap> children_;
-    vorn::Ref<EntitySet> componentsDB_;
-    vorn::Ref<ComponentsMap> components_;
+    std::uintptr_t components_ = 0;
 };
 
 template <class T>

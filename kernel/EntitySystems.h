@@ -17,6 +17,7 @@
 // systems for the same entity type.
 
 #include <concepts>
+#include <typeinfo>
 
 #include "kernel/BaseAttribute.h"
 #include "kernel/IAwake.h"
@@ -103,17 +104,18 @@ struct SystemBaseType {
 
 template <class T, class E>
 T& CastEntity(E& o) {
-    // Dispatch is by exact type, so the cheap test nearly always answers.
-    if (o.GetType() == vorn::rt::TypeOf<T>()) return static_cast<T&>(o);
+    // Dispatch is by exact type, so the cheap test (no call) nearly always answers.
+    if (&typeid(o) == &typeid(T)) return static_cast<T&>(o);
     T* p = dynamic_cast<T*>(&o);
     if (p == nullptr) ThrowNotEntityOf(o, vorn::rt::TypeOf<T>());
     return *p;
 }
 
 // What every base shares: the entity type, the interface it is filed under
-// and its queue.
+// and its queue. The interface comes first, so a dispatch calls Run without
+// an adjusting thunk.
 template <class Self, class I, class T, InstanceQueueIndex Q>
-class SystemBase : public vorn::RefCounted, public I {
+class SystemBase : public I, public vorn::RefCounted {
 public:
     const vorn::rt::Type* Type() const final { return vorn::rt::TypeOf<T>(); }
     const vorn::rt::Type* SystemType() const final { return vorn::rt::TypeOf<I>(); }

@@ -5,6 +5,7 @@
 #include "kernel/EntitySceneFactory.h"
 #include "kernel/IdGenerator.h"
 #include "kernel/Log.h"
+#include "kernel/Root.h"
 #include "kernel/SceneHelper.h"
 #include "platform/rt/Exception.h"
 #include "platform/rt/Format.h"
@@ -37,19 +38,23 @@ void EttScene::Construct(Entity* parent) {
     domain_ = this;
     try {
         SetIsRegister(true);
+        Log::Info(vorn::Format("scene create: {0} {1} {2} {3} {4}", sceneType_, name_, id_, instanceId_, zone_));
     } catch (...) {
-        // The object is being destroyed by the failing constructor: take it
-        // back from the parent without letting the map release it.
+        // The failing constructor frees the object: nothing may keep it. The
+        // construction count keeps these releases from freeing it first.
+        if (IsRegister()) {
+            Set(EntityStatus::IsRegister, false);
+            if (Root* root = Root::Instance()) root->RemoveUnbuilt(instanceId_);
+        }
         if (parent != nullptr) {
             vorn::Ref<Entity> held;
             parent->children_->Erase(id_, &held);
-            held.Detach();
             if (parent->children_->empty()) parent->children_ = nullptr;
         }
         parent_ = nullptr;
+        domain_ = nullptr;
         throw;
     }
-    Log::Info(vorn::Format("scene create: {0} {1} {2} {3} {4}", sceneType_, name_, id_, instanceId_, zone_));
 }
 
 void EttScene::Dispose() {

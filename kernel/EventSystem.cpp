@@ -1,5 +1,6 @@
 #include "kernel/EventSystem.h"
 
+#include <typeinfo>
 #include <utility>
 
 #include "kernel/EttScene.h"
@@ -154,19 +155,14 @@ void EventSystem::RunPass(int index) {
     // Held for the whole pass; a registration from a system swaps the member
     // and the next entity looks its systems up in the new table.
     vorn::Ref<TypeSystems> table = typeSystems;
-    const vorn::rt::Type* lastType = nullptr;
+    // An entity that a system disposes stays valid until the pass ends.
+    Root::PassScope scope(*root);
+    // Runs of one type skip the look-up: the C++ type is read from the
+    // object (no call) and compared with the last one.
+    const std::type_info* lastType = nullptr;
     const SystemList* lastList = nullptr;
 
-    // Entities sit wherever they were allocated: look a few entries ahead so
-    // their cache lines arrive before they are needed.
-    constexpr size_t kEntityAhead = 8;
     while (n-- > 0) {
-        if (n >= kEntityAhead) {
-            if (Entity* ahead = root->Get(queue.at(kEntityAhead))) {
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
-            }
-        }
         std::int64_t id = queue.pop();
         Entity* entity = root->Get(id);
         if (entity == nullptr || entity->IsDisposed()) continue;
@@ -174,17 +170,15 @@ void EventSystem::RunPass(int index) {
             table = typeSystems;
             lastType = nullptr;
         }
-        const vorn::rt::Type* type = entity->GetType();
+        const std::type_info* type = &typeid(*entity);
         if (type != lastType) {
-            OneTypeSystems* record = table->GetOneTypeSystems(type);
+            OneTypeSystems* record = table->GetOneTypeSystems(entity->GetType());
             lastList = record ? record->queueLists[index] : nullptr;
             lastType = type;
         }
         if (lastList == nullptr) continue;
         queue.push(id);
 
-        // The entity may dispose itself (or be disposed) from its own system.
-        vorn::Ref<Entity> hold(entity);
         for (const SystemEntry& e : *lastList) {
             I* system = e.As<I>();
             try {

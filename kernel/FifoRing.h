@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace VornGame {
@@ -29,7 +30,7 @@ public:
     // Moves the front element out.
     T pop() noexcept {
         T v = std::move(buf_[head_]);
-        buf_[head_] = T{};
+        if constexpr (!std::is_trivially_copyable_v<T>) buf_[head_] = T{};
         head_ = (head_ + 1) & (capacity_ - 1);
         --size_;
         return v;

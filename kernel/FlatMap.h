@@ -1,7 +1,8 @@
 #pragma once
-// Open-addressing hash map for the kernel's hot tables (the entity registry,
-// the system tables keyed by type, the children of an entity). Linear probing
-// with backward-shift deletion: no tombstones, and clear() keeps the slots, so
+// Open-addressing hash map for the kernel's hot tables (the system tables
+// keyed by type, the children and components of an entity). Linear probing
+// (load up to 7/8: Fibonacci hashing spreads runs of ids evenly) with
+// backward-shift deletion: no tombstones, and clear() keeps the slots, so
 // a map that is reused through the object pool allocates nothing in steady
 // state. Iteration order is the slot order; nothing may depend on it.
 
@@ -10,6 +11,8 @@
 #include <memory>
 #include <type_traits>
 #include <utility>
+
+#include "platform/rt/Ref.h"
 
 namespace VornGame {
 
@@ -27,13 +30,35 @@ struct FlatHash {
     }
 };
 
+namespace detail {
+// A slot of a map whose values are never empty references marks itself used
+// by its value, so a slot is a key and a pointer (16 bytes).
+template <class V>
+struct NullableRef : std::false_type {};
+template <class T>
+struct NullableRef<vorn::Ref<T>> : std::true_type {};
+
+template <class K, class V, bool = NullableRef<V>::value>
+struct FlatSlot {
+    K key{};
+    V value{};
+    bool used = false;
+    bool Used() const noexcept { return used; }
+    void SetUsed(bool u) noexcept { used = u; }
+};
+template <class K, class V>
+struct FlatSlot<K, V, true> {
+    K key{};
+    V value{};
+    bool Used() const noexcept { return value.Get() != nullptr; }
+    void SetUsed(bool) noexcept {}
+};
+}  // namespace detail
+
+// With vorn::Ref values, a null reference is never stored.
 template <class K, class V, class Hash = FlatHash<K>>
 class FlatMap {
-    struct Slot {
-        K key{};
-        V value{};
-        bool used = false;
-    };
+    using Slot = detail::FlatSlot<K, V>;
 
 public:
     FlatMap() = default;
@@ -53,7 +78,7 @@ public:
         if (size_ == 0) return nullptr;
         for (size_t i = Home(key);; i = (i + 1) & mask_) {
             Slot& s = slots_[i];
-            if (!s.used) return nullptr;
+            if (!s.Used()) return nullptr;
             if (s.key == key) return &s.value;
         }
     }
@@ -68,13 +93,13 @@ public:
     // False, and nothing stored, when the key is present.
     template <class VV>
     bool Insert(const K& key, VV&& value) {
-        if ((size_ + 1) * 2 > capacity_) Grow();
+        if ((size_ + 1) * 8 > capacity_ * 7) Grow();
         for (size_t i = Home(key);; i = (i + 1) & mask_) {
             Slot& s = slots_[i];
-            if (!s.used) {
+            if (!s.Used()) {
                 s.key = key;
                 s.value = std::forward<VV>(value);
-                s.used = true;
+                s.SetUsed(true);
                 ++size_;
                 return true;
             }
@@ -88,7 +113,7 @@ public:
         size_t i = Home(key);
         for (;; i = (i + 1) & mask_) {
             Slot& s = slots_[i];
-            if (!s.used) return false;
+            if (!s.Used()) return false;
             if (s.key == key) break;
         }
         V removed = std::move(slots_[i].value);
@@ -96,7 +121,7 @@ public:
         size_t hole = i;
         for (size_t j = (i + 1) & mask_;; j = (j + 1) & mask_) {
             Slot& s = slots_[j];
-            if (!s.used) break;
+            if (!s.Used()) break;
             size_t home = Home(s.key);
             // s may fill the hole when its home is not in (hole, j].
             bool between = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
@@ -105,9 +130,9 @@ public:
             slots_[hole].value = std::move(s.value);
             hole = j;
         }
-        slots_[hole].used = false;
         slots_[hole].key = K{};
         slots_[hole].value = V{};
+        slots_[hole].SetUsed(false);
         --size_;
         if (out) *out = std::move(removed);
         return true;
@@ -116,17 +141,17 @@ public:
     void clear() noexcept {
         if (size_ == 0) return;
         for (size_t i = 0; i < capacity_; ++i) {
-            if (slots_[i].used) {
-                slots_[i].used = false;
+            if (slots_[i].Used()) {
                 slots_[i].key = K{};
                 slots_[i].value = V{};
+                slots_[i].SetUsed(false);
             }
         }
         size_ = 0;
     }
 
     void reserve(size_t n) {
-        while (n * 2 > capacity_) Grow();
+        while (n * 8 > capacity_ * 7) Grow();
     }
 
     void Swap(FlatMap& o) noexcept {
@@ -154,7 +179,7 @@ public:
 
     private:
         void Skip() {
-            while (i_ < m_->capacity_ && !m_->slots_[i_].used) ++i_;
+            while (i_ < m_->capacity_ && !m_->slots_[i_].Used()) ++i_;
         }
         M* m_;
         size_t i_;
@@ -178,12 +203,12 @@ private:
         shift_ = 64 - static_cast<unsigned>(__builtin_ctzll(newCap));
         size_ = 0;
         for (size_t i = 0; i < oldCap; ++i) {
-            if (!old[i].used) continue;
+            if (!old[i].Used()) continue;
             for (size_t j = Home(old[i].key);; j = (j + 1) & mask_) {
-                if (!slots_[j].used) {
+                if (!slots_[j].Used()) {
                     slots_[j].key = old[i].key;
                     slots_[j].value = std::move(old[i].value);
-                    slots_[j].used = true;
+                    slots_[j].SetUsed(true);
                     ++size_;
                     break;
                 }

@@ -1,72 +1,35 @@
 #pragma once
 // Marker interfaces through which an entity type takes part in the kernel.
 // The system bases require the marker that matches them. IAwake1..IAwake4
-// name which awake arguments the type accepts.
+// name which awake arguments the type accepts. They are empty and not
+// polymorphic, so they add nothing to an entity's size; the kernel tests
+// them with std::is_base_of or dynamic_cast from the entity.
 
 namespace VornGame {
 
-class IAwake {
-public:
-    virtual ~IAwake() = default;
-};
+class IAwake {};
 template <class A>
-class IAwake1 {
-public:
-    virtual ~IAwake1() = default;
-};
+class IAwake1 {};
 template <class A, class B>
-class IAwake2 {
-public:
-    virtual ~IAwake2() = default;
-};
+class IAwake2 {};
 template <class A, class B, class C>
-class IAwake3 {
-public:
-    virtual ~IAwake3() = default;
-};
+class IAwake3 {};
 template <class A, class B, class C, class D>
-class IAwake4 {
-public:
-    virtual ~IAwake4() = default;
-};
+class IAwake4 {};
 
 // Destroy systems run when the entity is disposed.
-class IDestroy {
-public:
-    virtual ~IDestroy() = default;
-};
+class IDestroy {};
 // The type may have systems in the update, late-update and load passes.
-class IUpdate {
-public:
-    virtual ~IUpdate() = default;
-};
-class ILateUpdate {
-public:
-    virtual ~ILateUpdate() = default;
-};
-class ILoad {
-public:
-    virtual ~ILoad() = default;
-};
+class IUpdate {};
+class ILateUpdate {};
+class ILoad {};
 // Deserialize systems run on its first attachment.
-class IDeserialize {
-public:
-    virtual ~IDeserialize() = default;
-};
+class IDeserialize {};
 // The owner's add-component systems run when a component is added to it.
-class IAddComponent {
-public:
-    virtual ~IAddComponent() = default;
-};
+class IAddComponent {};
 // The owner's get-component systems run when one of its components is fetched.
-class IGetComponent {
-public:
-    virtual ~IGetComponent() = default;
-};
+class IGetComponent {};
 // Its parent lists it in its serialisable sets.
-class ISerializeToEntity {
-public:
-    virtual ~ISerializeToEntity() = default;
-};
+class ISerializeToEntity {};
 
 }  // namespace VornGame

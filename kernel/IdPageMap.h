@@ -3,11 +3,14 @@
 // ids: consecutive counters within a second). Ids are grouped in pages of 64
 // neighbours found through an open-addressing directory, so visiting entities
 // in creation order walks memory in order, and one directory look-up serves a
-// whole page. A page is freed when its last id leaves.
+// whole page. A page leaves the map when its last id does; empty pages go to
+// a free list shared by every map of the process (main thread only, up to
+// kSparePages), since ids come and go in runs.
 
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "kernel/FlatMap.h"
 
@@ -16,6 +19,7 @@ namespace VornGame {
 template <class V>
 class IdPageMap {
     static constexpr unsigned kBits = 6;
+    static constexpr size_t kSparePages = 8192;  // 4 MiB of pages
     static constexpr std::uint64_t kMask = (1u << kBits) - 1;
     struct Page {
         V slots[1u << kBits]{};
@@ -27,7 +31,7 @@ public:
     IdPageMap(const IdPageMap&) = delete;
     IdPageMap& operator=(const IdPageMap&) = delete;
     ~IdPageMap() {
-        for (auto& slot : pages_) delete slot.value;
+        for (auto& slot : pages_) Discard(slot.value);
     }
 
     size_t size() const noexcept { return size_; }
@@ -45,7 +49,13 @@ public:
         std::uint64_t key = Key(id);
         Page* page = PageOf(key);
         if (page == nullptr) {
-            page = new Page();
+            auto& spare = Spare();
+            if (spare.empty()) {
+                page = new Page();
+            } else {
+                page = spare.back();
+                spare.pop_back();
+            }
             pages_.Insert(key, page);
             lastKey_ = key;
             lastPage_ = page;
@@ -72,11 +82,35 @@ public:
         if (page->used == 0) {
             pages_.Erase(key);
             if (lastPage_ == page) lastPage_ = nullptr;
-            delete page;
+            Discard(page);
         }
         if (out) *out = std::move(removed);
         return true;
     }
+
+    // Removes every entry (pages are kept for reuse, as far as the spare list goes).
+    void clear() {
+        for (auto& slot : pages_) {
+            Page* page = slot.value;
+            for (unsigned i = 0; i <= kMask; ++i) page->slots[i] = V{};
+            page->used = 0;
+            Discard(page);
+        }
+        pages_.clear();
+        size_ = 0;
+        lastPage_ = nullptr;
+    }
+
+    // Frees the empty pages kept for reuse (memory trimming, measurements).
+    static void FreeSparePages() {
+        auto& spare = Spare();
+        for (Page* page : spare) delete page;
+        spare.clear();
+        spare.shrink_to_fit();
+    }
+
+    // The key of the page that holds an id.
+    static std::uint64_t PageKey(std::int64_t id) noexcept { return Key(id); }
 
     // Calls f(id, value) for every entry.
     template <class F>
@@ -101,6 +135,20 @@ private:
         lastKey_ = key;
         lastPage_ = *p;
         return *p;
+    }
+
+    // Never destroyed: maps may outlive static destruction.
+    static std::vector<Page*>& Spare() {
+        static auto* spare = new std::vector<Page*>();
+        return *spare;
+    }
+    // An empty page, to the free list or freed.
+    static void Discard(Page* page) {
+        auto& spare = Spare();
+        if (spare.size() < kSparePages && page->used == 0)
+            spare.push_back(page);
+        else
+            delete page;
     }
 
     FlatMap<std::uint64_t, Page*> pages_;

@@ -13,7 +13,10 @@ std::string InstanceIdStruct::ToString() const {
 }
 
 std::string UnitIdStruct::ToString() const {
-    return vorn::Format("ProcessMode: {0}, value: {1} time: {2}", ProcessMode, Value, Time);
+    // Fields of a packed struct are copied out: a reference to one may be misaligned.
+    const unsigned processMode = ProcessMode, value = Value;
+    const std::uint32_t time = Time;
+    return vorn::Format("ProcessMode: {0}, value: {1} time: {2}", processMode, value, time);
 }
 
 }  // namespace VornGame

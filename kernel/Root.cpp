@@ -28,7 +28,14 @@ void Root::Remove(std::int64_t instanceId) {
     // The entity may hold its last reference in this map; release it after
     // the map is consistent again.
     vorn::Ref<Entity> removed;
-    allEntities.Erase(instanceId, &removed);
+    if (!allEntities.Erase(instanceId, &removed)) return;
+    if (passDepth_ > 0) removedDuringPass_.push_back(std::move(removed));
+}
+
+Root::PassScope::~PassScope() {
+    if (--root_.passDepth_ > 0 || root_.removedDuringPass_.empty()) return;
+    std::vector<vorn::Ref<Entity>> removed = std::move(root_.removedDuringPass_);
+    root_.removedDuringPass_.clear();
 }
 
 void Root::Awake() { scene_ = EntitySceneFactory::CreateScene(0, SceneType::Process, "Process", nullptr); }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kernel/Entity.h"
 #include "kernel/IdPageMap.h"
@@ -21,7 +22,8 @@ public:
 
     // ArgumentException when the instance id is registered already.
     void Add(Entity& entity);
-    // An absent id is ignored.
+    // An absent id is ignored. While a pass runs, the entity taken out stays
+    // alive until the pass ends (see PassScope).
     void Remove(std::int64_t instanceId);
     Entity* Get(std::int64_t instanceId) const {
         const vorn::Ref<Entity>* e = allEntities.Find(instanceId);
@@ -35,12 +37,33 @@ public:
     void Awake() override;
     // Disposes the Process scene and everything below it.
     void Dispose() override;
+    // Takes out an entity whose constructor is failing: never kept for a
+    // running pass, since the memory goes with the constructor.
+    void RemoveUnbuilt(std::int64_t instanceId) { allEntities.Erase(instanceId); }
+
     // Census: types without parent, types without domain, counts per type.
     std::string ToString() const;
+
+    // Held by EventSystem's passes: what Remove takes out meanwhile is released
+    // when the outermost pass ends, so an entity that disposes itself (or
+    // another) from its system stays valid memory without the pass holding
+    // every entity it runs.
+    class PassScope {
+    public:
+        explicit PassScope(Root& root) noexcept : root_(root) { ++root_.passDepth_; }
+        ~PassScope();
+        PassScope(const PassScope&) = delete;
+        PassScope& operator=(const PassScope&) = delete;
+
+    private:
+        Root& root_;
+    };
 
 private:
     IdPageMap<vorn::Ref<Entity>> allEntities;
     vorn::Ref<EttScene> scene_;
+    int passDepth_ = 0;
+    std::vector<vorn::Ref<Entity>> removedDuringPass_;
 };
 
 }  // namespace VornGame

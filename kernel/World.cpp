@@ -9,6 +9,7 @@
 
 #include "kernel/Log.h"
 #include "kernel/SingletonDriver.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/rt/Exception.h"
 #include "platform/rt/Type.h"
@@ -124,7 +125,8 @@ void World::AddSingleton(ISingleton* singleton) {
     if (singleton == nullptr) throw vorn::ArgumentNullException("singleton");
     auto& s = S();
     Held held{vorn::Ref<vorn::RefCounted>(&singleton->AsObject()), singleton};
-    const vorn::rt::Type* type = vorn::rt::InternType(typeid(*held.keep));
+    const vorn::RefCounted& object = *held.keep;
+    const vorn::rt::Type* type = vorn::rt::InternType(typeid(object));
     if (s.singletonTypes.count(type)) throw vorn::InvalidOperationException("already exist singleton: " + type->Name());
     s.singletonTypes.emplace(type, held);
     s.singletons.push_back(held);
@@ -176,7 +178,9 @@ void World::FrameFinishUpdate() {
 
 vorn::engine::SceneObject* World::Driver() { return S().driver.Get(); }
 
-void World::ResetForTests() {
+namespace {
+
+void ResetWorld() {
     auto& s = S();
     while (!s.singletons.empty()) {
         Held top = std::move(s.singletons.back());
@@ -196,5 +200,9 @@ void World::ResetForTests() {
     s.behaviour = nullptr;
     s.isInitialize = false;
 }
+
+const vorn::engine::ResetHook worldReset(ResetWorld);
+
+}  // namespace
 
 }  // namespace VornGame

@@ -51,12 +51,9 @@ public:
 
     // The "[World]" scene object, null before Initialize.
     static vorn::engine::SceneObject* Driver();
-
-    // Test only: destroys the remaining singletons (errors ignored), empties
-    // every container, drops pending waiters, destroys "[World]" and makes
-    // World uninitialised again, as at process start. Never called by the
-    // framework.
-    static void ResetForTests();
 };
+// Engine::Reset (tests) destroys the remaining singletons (errors ignored),
+// empties every container, drops pending waiters, destroys "[World]" and
+// makes World uninitialised again, as at process start.
 
 }  // namespace VornGame

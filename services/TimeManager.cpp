@@ -35,7 +35,6 @@ Settings& Config() {
     return s;
 }
 
-const vorn::engine::ResetHook resetTimeManager([] { TimeManager::ResetForTests(); });
 
 std::string Upper(std::string s) {
     for (char& c : s)
@@ -49,10 +48,10 @@ void RemoveAll(std::string& s, const std::string& what) {
 
 }  // namespace
 
-void TimeManager::ResetForTests() {
+const vorn::engine::ResetHook TimeManager::resetHook_([] {
     now_ = DateTime();
     Config() = Settings{};
-}
+});
 
 const std::string& TimeManager::ServerUrl() { return Config().url; }
 void TimeManager::SetServerUrl(std::string url) { Config().url = std::move(url); }

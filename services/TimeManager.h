@@ -13,6 +13,10 @@
 #include "platform/rt/DateTime.h"
 #include "services/SceneSingleton.h"
 
+namespace vorn::engine {
+struct ResetHook;
+}
+
 namespace VornGame::Core {
 
 class TimeManager : public SceneSingleton<TimeManager> {
@@ -61,14 +65,13 @@ public:
     // The device's current Unix time stamp in milliseconds.
     static std::int64_t GetNowTimeStamp();
 
-    // Back to a fresh process (tests).
-    static void ResetForTests();
-
 protected:
     void OnStart() override;
     void OnApplicationPause(bool paused) override;
 
 private:
+    // A test reset (Engine::Reset) returns the clock and its settings to a fresh process.
+    static const vorn::engine::ResetHook resetHook_;
     vorn::engine::Routine DoGetHttpTime();
     static void SetNow(vorn::DateTime value) { now_ = value; }
 

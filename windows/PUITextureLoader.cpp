@@ -4,6 +4,7 @@
 
 #include "platform/assets/AssetObjects.h"
 #include "platform/assets/AssetSystem.h"
+#include "platform/engine/Engine.h"
 #include "platform/rt/Exception.h"
 #include "platform/task/Cancellation.h"
 #include "services/AssetManager.h"
@@ -26,7 +27,7 @@ vorn::Ref<vorn::assets::SubAssetsHandle> PUITextureLoader::CachedAtlas(const std
 
 std::size_t PUITextureLoader::CachedAtlasCount() { return atlasHandles().size(); }
 
-void PUITextureLoader::ResetAtlasCacheForTests() { atlasHandles().clear(); }
+const vorn::engine::ResetHook PUITextureLoader::resetHook_([] { atlasHandles().clear(); });
 
 void PUITextureLoader::LoadExternal() {
     const std::string atlasName = DataText();

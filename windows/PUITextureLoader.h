@@ -14,6 +14,10 @@
 #include "platform/task/Task.h"
 #include "platform/ui/Loader.h"
 
+namespace vorn::engine {
+struct ResetHook;
+}
+
 namespace VornGame::Loader {
 
 class PUITextureLoader : public vorn::ui::Loader {
@@ -32,10 +36,11 @@ public:
     // The cached handle of an atlas, or none (diagnostics, tests).
     static vorn::Ref<vorn::assets::SubAssetsHandle> CachedAtlas(const std::string& atlasName);
     static std::size_t CachedAtlasCount();
-    // Test only: forgets every cached atlas (the asset system they belong to is torn down between tests).
-    static void ResetAtlasCacheForTests();
 
 private:
+    // A test reset (Engine::Reset) forgets every cached atlas: the asset system they belong to is torn down
+    // between tests.
+    static const vorn::engine::ResetHook resetHook_;
     using AtlasTable = std::unordered_map<std::string, vorn::Ref<vorn::assets::SubAssetsHandle>>;
     static AtlasTable& atlasHandles();
     void LoadAtlasTexture(const vorn::assets::SubAssetsHandle& handle);

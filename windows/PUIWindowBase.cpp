@@ -32,8 +32,10 @@ void PUIWindowBase::DoShowAnimation() {
     SetScale(0.8f, 0.8f);
     // Grows about its middle.
     SetPivot(0.5f, 0.5f);
-    // The tween holds the window; it stops without completing when the window is disposed.
-    TweenScale(glm::vec2(1.0f, 1.0f), 0.3f, vorn::ui::EaseType::BackOut)->OnComplete([this] { OnShown(); });
+    // The tween holds the window, and so does its completion; it stops without completing when the window
+    // is disposed.
+    vorn::Ref<PUIWindowBase> self(this);
+    TweenScale(glm::vec2(1.0f, 1.0f), 0.3f, vorn::ui::EaseType::BackOut)->OnComplete([self] { self->OnShown(); });
 }
 
 }  // namespace VornGame::Loader

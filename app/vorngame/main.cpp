@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "app/vorngame/PatchWindowView.h"
+#include "app/vorngame/SampleMode.h"
 #include "boot/Boot.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Console.h"
@@ -47,7 +48,8 @@ void Usage(std::FILE* out) {
         "  --press-start    press the patch window's start button once it shows\n"
         "  --require-start  exit with 3 when the hot-update module was not started\n"
         "Once the hot-update module has started (and, with --press-start, the patch window has closed)\n"
-        "the player runs a few more frames and quits.\n",
+        "the player runs a few more frames and quits.\n"
+        "With --script FILE it runs a sample instead (vorngame --script FILE --help).\n",
         out);
 }
 
@@ -68,6 +70,7 @@ void PrintEntry(LogType type, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (VornGame::Player::IsSampleRun(argc, argv)) return VornGame::Player::RunSample(argc, argv);
     std::string appDir = ".", dataDir = DefaultDataDir();
     int frames = -1;
     bool requireStart = false;

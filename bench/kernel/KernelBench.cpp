@@ -1,21 +1,30 @@
-// The kernel's hot paths: building and disposing a tree, one update pass
-// (against a plain vector of virtual calls), one publish to eight handlers,
-// and id generation.
+// The kernel's hot paths at 10k, 100k and 1M entities:
+//   - one update pass, beside a plain loop of virtual calls over objects of the
+//     same size measured in the same run (ratio = pass / plain);
+//   - creating and disposing entities with one component: time, allocations
+//     and live bytes per entity (the usable size of every block operator new
+//     hands out, with every share of the parent's map and the registry);
+// and one publish to eight handlers and id generation.
+//
+// Targets: pass within 3x the plain loop at 100k; create + dispose under
+// 400 ns an entity with at most 2 allocations, flat in N; under 200 bytes an
+// entity with one component.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <malloc.h>
 #include <new>
 #include <vector>
 
 #include "kernel/EttScene.h"
 #include "kernel/EventSystem.h"
 #include "kernel/IdGenerator.h"
-#include "kernel/ObjectPool.h"
+#include "kernel/IdPageMap.h"
+#include "kernel/KernelStartup.h"
 #include "kernel/Root.h"
-#include "kernel/TimeInfo.h"
-#include "kernel/World.h"
 #include "platform/rt/Module.h"
 
 VORN_MODULE("Bench.Kernel");
@@ -25,45 +34,64 @@ VORN_MODULE("Bench.Kernel");
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 namespace {
-bool counting = false;
+// Bytes are what the allocator reserves for each block (its usable size).
 long allocations = 0;
+long long liveBytes = 0;
+
+void* Allocate(std::size_t n) {
+    void* p = std::malloc(n ? n : 1);
+    if (p == nullptr) throw std::bad_alloc();
+    ++allocations;
+    liveBytes += static_cast<long long>(malloc_usable_size(p));
+    return p;
+}
+void Free(void* p) noexcept {
+    if (p == nullptr) return;
+    liveBytes -= static_cast<long long>(malloc_usable_size(p));
+    std::free(p);
+}
 }  // namespace
 
-void* operator new(std::size_t n) {
-    if (counting) ++allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void* operator new(std::size_t n) { return Allocate(n); }
+void* operator new[](std::size_t n) { return Allocate(n); }
+void operator delete(void* p) noexcept { Free(p); }
+void operator delete[](void* p) noexcept { Free(p); }
+void operator delete(void* p, std::size_t) noexcept { Free(p); }
+void operator delete[](void* p, std::size_t) noexcept { Free(p); }
 
 using namespace VornGame;
 using vorn::Ref;
 
 namespace BenchKernel {
 
-int awakes = 0;
+// --- entity types --------------------------------------------------------------
 
 class Body : public Entity, public IAwake, public IUpdate {
     VORN_CLASS(Body, Entity)
 public:
     long ticks = 0;
 };
-class BodyAwake : public AwakeSystem<Body> {
-    VORN_CLASS(BodyAwake, AwakeSystem<Body>)
-protected:
-    void Awake(Body&) override { ++awakes; }
-};
 class BodyUpdate : public UpdateSystem<Body> {
     VORN_CLASS(BodyUpdate, UpdateSystem<Body>)
 protected:
     void Update(Body& self) override { ++self.ticks; }
 };
+
+// An entity with one component; neither is updated.
+class Unit : public Entity, public IAwake {
+    VORN_CLASS(Unit, Entity)
+public:
+    int hp = 0;
+};
+class UnitAwake : public AwakeSystem<Unit> {
+    VORN_CLASS(UnitAwake, AwakeSystem<Unit>)
+protected:
+    void Awake(Unit& self) override { self.hp = 100; }
+};
 class Arm : public Entity, public IAwake {
     VORN_CLASS(Arm, Entity)
-};
-class Leg : public Entity, public IAwake {
-    VORN_CLASS(Leg, Entity)
+public:
+    int reach = 0;
 };
 class Holder : public Entity, public IAwake {
     VORN_CLASS(Holder, Entity)
@@ -86,10 +114,10 @@ protected:
 };
 
 VORN_TYPE(Body);
-VORN_TYPE(BodyAwake);
 VORN_TYPE(BodyUpdate);
+VORN_TYPE(Unit);
+VORN_TYPE(UnitAwake);
 VORN_TYPE(Arm);
-VORN_TYPE(Leg);
 VORN_TYPE(Holder);
 VORN_TYPE(TickHandler<0>).Attr<EventAttribute>(SceneType::None);
 VORN_TYPE(TickHandler<1>).Attr<EventAttribute>(SceneType::None);
@@ -100,28 +128,37 @@ VORN_TYPE(TickHandler<5>).Attr<EventAttribute>(SceneType::None);
 VORN_TYPE(TickHandler<6>).Attr<EventAttribute>(SceneType::None);
 VORN_TYPE(TickHandler<7>).Attr<EventAttribute>(SceneType::None);
 
-// The baseline: the same work behind one virtual call per object.
+// The reference: the same work behind one virtual call per object, each
+// object on its own allocation and as large as a Body.
 struct Plain {
     virtual ~Plain() = default;
     virtual void Update() = 0;
 };
-struct PlainBody : Plain {
+struct PlainBody final : Plain {
     long ticks = 0;
-    char pad[160];  // about the size of an entity
+    char pad[sizeof(Body) > sizeof(Plain) + sizeof(long) ? sizeof(Body) - sizeof(Plain) - sizeof(long) : 1];
     void Update() override { ++ticks; }
 };
 
-constexpr int kEntities = 100000;
+class SilentLog : public ILog {
+public:
+    void Trace(std::string_view) override {}
+    void Warning(std::string_view) override {}
+    void Info(std::string_view) override {}
+    void Debug(std::string_view) override {}
+    void Error(std::string_view) override {}
+    void Trace(std::string_view, const vorn::FormatArgs&) override {}
+    void Warning(std::string_view, const vorn::FormatArgs&) override {}
+    void Info(std::string_view, const vorn::FormatArgs&) override {}
+    void Debug(std::string_view, const vorn::FormatArgs&) override {}
+    void Error(std::string_view, const vorn::FormatArgs&) override {}
+};
 
 void EnsureKernel() {
     static bool ready = false;
     if (ready) return;
     ready = true;
-    World::AddSingleton<EventSystem>();
-    World::AddSingleton<TimeInfo>();
-    World::AddSingleton<ObjectPool>();
-    World::AddSingleton<IdGenerator>();
-    World::AddSingleton<Root>();
+    KernelStartup::AddSingletons(vorn::MakeRef<SilentLog>());
     EventSystem::TypeMap types;
     for (const char* name : {"VornGame.Core", "Bench.Kernel"})
         for (const vorn::rt::Type* t : vorn::rt::FindModule(name)->Types()) types.insert_or_assign(t->FullName(), t);
@@ -130,70 +167,105 @@ void EnsureKernel() {
 
 EttScene& Scene() { return *Root::Instance()->Scene(); }
 
-void BM_CreateAndDispose(benchmark::State& state) {
-    EnsureKernel();
-    for (auto _ : state) {
-        Ref<Holder> holder = Scene().AddChild<Holder>();
-        for (int i = 0; i < kEntities; ++i) {
-            Ref<Body> body = holder->AddChild<Body>();
-            body->AddComponent<Arm>();
-            body->AddComponent<Leg>();
-        }
-        holder->Dispose();
-    }
-    state.SetItemsProcessed(state.iterations() * kEntities);
+double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
 }
-BENCHMARK(BM_CreateAndDispose)->Unit(benchmark::kMillisecond);
+
+// --- the update pass ---------------------------------------------------------------
 
 void BM_UpdatePass(benchmark::State& state) {
     EnsureKernel();
+    const auto n = static_cast<int>(state.range(0));
     Ref<Holder> holder = Scene().AddChild<Holder>();
-    for (int i = 0; i < kEntities; ++i) holder->AddChild<Body>();
     std::vector<Plain*> plain;
-    plain.reserve(kEntities);
-    for (int i = 0; i < kEntities; ++i) plain.push_back(new PlainBody());
+    plain.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        holder->AddChild<Body>();
+        plain.push_back(new PlainBody());
+    }
     EventSystem& events = *EventSystem::Instance();
     events.Update();  // warm
 
     double passSeconds = 0, plainSeconds = 0;
     long passAllocations = 0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        allocations = 0;
-        counting = true;
-        events.Update();
-        counting = false;
-        auto t1 = std::chrono::steady_clock::now();
-        passAllocations += allocations;
-        state.PauseTiming();
+        // Both measured warm, in the same state of the machine.
         auto p0 = std::chrono::steady_clock::now();
         for (Plain* p : plain) p->Update();
         benchmark::ClobberMemory();
         auto p1 = std::chrono::steady_clock::now();
-        state.ResumeTiming();
-        passSeconds += std::chrono::duration<double>(t1 - t0).count();
-        plainSeconds += std::chrono::duration<double>(p1 - p0).count();
+        const long before = allocations;
+        events.Update();
+        auto p2 = std::chrono::steady_clock::now();
+        passAllocations += allocations - before;
+        plainSeconds += Seconds(p0, p1);
+        passSeconds += Seconds(p1, p2);
     }
-    state.counters["plain_ms"] = plainSeconds * 1000 / static_cast<double>(state.iterations());
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["pass_ns"] = passSeconds * 1e9 / iterations / n;
+    state.counters["plain_ns"] = plainSeconds * 1e9 / iterations / n;
     state.counters["ratio"] = passSeconds / plainSeconds;
-    state.counters["allocs_per_pass"] = static_cast<double>(passAllocations) / static_cast<double>(state.iterations());
-    state.SetItemsProcessed(state.iterations() * kEntities);
+    state.counters["allocs_per_pass"] = static_cast<double>(passAllocations) / iterations;
+    state.SetItemsProcessed(state.iterations() * n);
     for (Plain* p : plain) delete p;
     holder->Dispose();
+    events.Update();  // drop the stale ids
 }
-BENCHMARK(BM_UpdatePass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdatePass)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-void BM_PlainVirtualUpdate(benchmark::State& state) {
-    std::vector<Plain*> plain;
-    for (int i = 0; i < kEntities; ++i) plain.push_back(new PlainBody());
-    for (auto _ : state) {
-        for (Plain* p : plain) p->Update();
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kEntities);
-    for (Plain* p : plain) delete p;
+// --- create and dispose --------------------------------------------------------------
+
+// N units with one component each under a holder, then each disposed on its
+// own (as game entities die), in creation order.
+void BM_CreateAndDispose(benchmark::State& state) {
+    EnsureKernel();
+    const auto n = static_cast<int>(state.range(0));
+    Ref<Holder> holder = Scene().AddChild<Holder>();
+    std::vector<Unit*> units(n);
+    double createSeconds = 0, disposeSeconds = 0;
+    long long createAllocations = 0, createBytes = 0;
+    auto round = [&] {
+        const long a0 = allocations;
+        const long long b0 = liveBytes;
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < n; ++i) {
+            Unit* unit = holder->AddChild<Unit>().Get();
+            unit->AddComponent<Arm>();
+            units[i] = unit;
+        }
+        auto t1 = std::chrono::steady_clock::now();
+        const long a1 = allocations;
+        const long long b1 = liveBytes;
+        for (Unit* unit : units) unit->Dispose();
+        auto t2 = std::chrono::steady_clock::now();
+        createSeconds += Seconds(t0, t1);
+        disposeSeconds += Seconds(t1, t2);
+        createAllocations += a1 - a0;
+        createBytes += b1 - b0;
+    };
+    // The first round starts cold: what it makes live is the whole footprint
+    // of N entities (objects, the parent's map, the registry). Later rounds
+    // reuse the maps and pages it left, as a running game does.
+    IdPageMap<vorn::Ref<Entity>>::FreeSparePages();
+    round();
+    const double firstAllocations = static_cast<double>(createAllocations) / n;
+    const double footprint = static_cast<double>(createBytes) / n;
+    createSeconds = disposeSeconds = 0;
+    createAllocations = createBytes = 0;
+    for (auto _ : state) round();
+    const double per = static_cast<double>(state.iterations()) * n;
+    state.counters["create_ns"] = createSeconds * 1e9 / per;
+    state.counters["dispose_ns"] = disposeSeconds * 1e9 / per;
+    state.counters["total_ns"] = (createSeconds + disposeSeconds) * 1e9 / per;
+    state.counters["allocs"] = static_cast<double>(createAllocations) / per;
+    state.counters["first_allocs"] = firstAllocations;
+    state.counters["bytes"] = footprint;
+    state.SetItemsProcessed(state.iterations() * n);
+    holder->Dispose();
 }
-BENCHMARK(BM_PlainVirtualUpdate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateAndDispose)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// --- events and ids ------------------------------------------------------------------
 
 void BM_PublishAsyncToEightHandlers(benchmark::State& state) {
     EnsureKernel();

@@ -52,7 +52,7 @@ public:
     bool IsDone() const { return done_; }
     bool Succeeded() const { return done_ && error_.empty(); }
     // Why the last attempt failed (its text escaped).
-    const std::string& Error() const { return error_; }
+    [[nodiscard]] const std::string& Error() const { return error_; }
     const BundleInfo& Bundle() const { return bundle_; }
     // Body bytes of the current attempt received so far (the whole size once succeeded).
     std::int64_t ReceivedBytes() const;

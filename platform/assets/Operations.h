@@ -24,7 +24,7 @@ class AssetOperation : public task::AsyncOperation {
 public:
     EOperationStatus Status() const { return status_; }
     // Empty unless failed.
-    const std::string& Error() const { return error_; }
+    [[nodiscard]] const std::string& Error() const { return error_; }
 
 protected:
     // Called by the slice while the operation runs; an exception fails the operation with its text.

@@ -21,7 +21,7 @@ inline constexpr std::size_t MaxPathLength = 1024;
 // MaxSegmentLength bytes, a whole name at most MaxPathLength); no control characters, no backslash,
 // no ':'; no ".." anywhere (so no parent segment in any spelling); for Path, '/' only between non-empty
 // segments (no leading '/', no trailing '/', no "//"); no "." segment.
-std::optional<std::string> SafeNameError(std::string_view name, SafeNameKind kind = SafeNameKind::Path);
+[[nodiscard]] std::optional<std::string> SafeNameError(std::string_view name, SafeNameKind kind = SafeNameKind::Path);
 
 inline bool IsSafeName(std::string_view name, SafeNameKind kind = SafeNameKind::Path) {
     return !SafeNameError(name, kind).has_value();

@@ -18,7 +18,7 @@ public:
     bool Poll();
     bool Succeeded() const { return done_ && error_.empty(); }
     const std::string& Text() const { return text_; }
-    const std::string& Error() const { return error_; }
+    [[nodiscard]] const std::string& Error() const { return error_; }
     void Abort();
 
 private:
@@ -34,6 +34,6 @@ private:
 };
 
 // "<url>: <what went wrong>" for a finished request, empty when it brought a 200 answer.
-std::string RequestFailure(http::Request& request);
+[[nodiscard]] std::string RequestFailure(http::Request& request);
 
 }  // namespace vorn::assets::detail

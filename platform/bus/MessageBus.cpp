@@ -54,7 +54,8 @@ void ListenerGroup::RemoveAllListeners() {
 void MessageBus::Send(Ref<Message> message) {
     if (!message.Get()) throw ArgumentNullException("message");
     // typeid gives the exact dynamic type even for a class without VORN_CLASS.
-    const rt::Type* type = rt::InternType(typeid(*message.Get()));
+    const Message& sent = *message.Get();
+    const rt::Type* type = rt::InternType(typeid(sent));
     auto& map = Listeners();
     auto it = map.find(type);
     if (it == map.end()) return;

@@ -65,13 +65,8 @@ void Console::RemoveSink(SinkToken token) {
 void ReportUnhandledError(std::exception_ptr e) { Console::Exception(e); }
 
 const char* LogTypeName(LogType t) {
-    switch (t) {
-        case LogType::Log: return "Log";
-        case LogType::Warning: return "Warning";
-        case LogType::Error: return "Error";
-        case LogType::Exception: return "Exception";
-    }
-    return "Log";
+    const char* name = rt::EnumCName(t);
+    return name != nullptr ? name : "Log";
 }
 
 }  // namespace vorn::engine

@@ -8,9 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/rt/Enum.h"
+
 namespace vorn::engine {
 
 enum class LogType { Log, Warning, Error, Exception };
+VORN_ENUM(LogType, Log, Warning, Error, Exception)
 
 class Console {
 public:

@@ -107,7 +107,7 @@ public:
     bool IsAborted() const { return aborted_; }
     bool IsTimedOut() const { return timedOut_; }
     // Empty when the request succeeded (or is still running). Text from the server is escaped.
-    const std::string& Error() const { return error_; }
+    [[nodiscard]] const std::string& Error() const { return error_; }
 
     long ResponseCode() const { return responseCode_; }
     // Headers of the last response (after redirects, those of the final one); set on completion.
@@ -192,7 +192,7 @@ public:
 
     // Empty when `url` may be fetched: http or https, and plain http only for
     // loopback hosts. Otherwise the reason it is refused.
-    static std::string CheckUrl(std::string_view url);
+    [[nodiscard]] static std::string CheckUrl(std::string_view url);
     static bool IsLoopbackHost(std::string_view host);
 
     static constexpr long kMaxRedirects = 10;

@@ -45,6 +45,14 @@ std::string EnumName(E value) {
     return std::to_string(v);
 }
 
+// The member name as a static string, or null when the value has no name.
+template <NamedEnum E>
+const char* EnumCName(E value) {
+    for (const auto& e : VornEnumEntries(E{}))
+        if (e.value == static_cast<long long>(value)) return e.name;
+    return nullptr;
+}
+
 template <class E>
 std::optional<E> EnumParse(std::string_view name) {
     if constexpr (NamedEnum<E>) {

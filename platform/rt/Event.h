@@ -1,66 +1,146 @@
 #pragma once
 // Multicast delegate. Raising iterates a snapshot, so handlers added or
 // removed during a raise change only the next raise.
+//
+// Three ways to take a handler off again:
+//   - the token that Add returns (or a key given to Add);
+//   - an equal vorn::Action (platform/rt/Action.h: equal by target and
+//     operation): Remove(action) takes off the last entry added with an
+//     equal one;
+//   - a Connection (from Connect), which removes its handler when it goes,
+//     so an owner that keeps it as a member is never called after it went.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
+#include "platform/rt/Action.h"
+
 namespace vorn {
+
+namespace detail {
+
+// The part of an event that a Connection reaches.
+class EventCore {
+public:
+    virtual ~EventCore() = default;
+    virtual void RemoveToken(std::uint64_t token) = 0;
+};
+
+}  // namespace detail
+
+// Removes its handler from its event when it is destroyed or disconnected;
+// nothing happens when the event went first. Move-only.
+class [[nodiscard]] Connection {
+public:
+    Connection() = default;
+    Connection(std::weak_ptr<detail::EventCore> core, std::uint64_t token) noexcept
+        : core_(std::move(core)), token_(token) {}
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    Connection(Connection&& o) noexcept : core_(std::move(o.core_)), token_(std::exchange(o.token_, 0)) {}
+    Connection& operator=(Connection&& o) noexcept {
+        if (this != &o) {
+            Disconnect();
+            core_ = std::move(o.core_);
+            token_ = std::exchange(o.token_, 0);
+        }
+        return *this;
+    }
+    ~Connection() { Disconnect(); }
+
+    void Disconnect() noexcept {
+        if (token_ == 0) return;
+        if (auto core = core_.lock()) core->RemoveToken(token_);
+        core_.reset();
+        token_ = 0;
+    }
+    // Not disconnected yet and its event still there.
+    bool Connected() const noexcept { return token_ != 0 && !core_.expired(); }
+
+private:
+    std::weak_ptr<detail::EventCore> core_;
+    std::uint64_t token_ = 0;
+};
 
 template <class... Args>
 class Event {
 public:
     using Handler = std::function<void(Args...)>;
     using Token = std::uint64_t;
+    using ActionType = Action<Args...>;
 
-    Token Add(Handler h) { return Add(nullptr, std::move(h)); }
-    // A keyed handler can be removed by its key (the last one added with it).
-    Token Add(const void* key, Handler h) {
-        Token t = ++next_;
-        entries_.push_back({t, key, std::make_shared<Handler>(std::move(h))});
-        return t;
+    Event() = default;
+    // A copy has the same handlers; connections stay with the original.
+    Event(const Event& o) {
+        if (o.core_) Mut().entries = o.core_->entries, Mut().next = o.core_->next;
     }
+    Event& operator=(const Event& o) {
+        if (this != &o) Event(o).Swap(*this);
+        return *this;
+    }
+    Event(Event&&) noexcept = default;
+    Event& operator=(Event&&) noexcept = default;
+    void Swap(Event& o) noexcept { core_.swap(o.core_); }
+
+    Token Add(Handler h) { return Push(nullptr, std::nullopt, std::move(h)); }
+    // A keyed handler can be removed by its key (the last one added with it).
+    Token Add(const void* key, Handler h) { return Push(key, std::nullopt, std::move(h)); }
+    // An Action can be removed by an equal one.
+    Token Add(const ActionType& action) {
+        return Push(nullptr, action, [action](Args... args) { action(args...); });
+    }
+    // A scoped handler: removed when the returned Connection goes.
+    Connection Connect(Handler h) {
+        Token t = Push(nullptr, std::nullopt, std::move(h));
+        return Connection(std::weak_ptr<detail::EventCore>(core_), t);
+    }
+
     void Remove(Token t) {
-        for (auto it = entries_.begin(); it != entries_.end(); ++it)
-            if (it->token == t) {
-                entries_.erase(it);
-                return;
-            }
+        if (core_) core_->RemoveToken(t);
     }
     void RemoveKey(const void* key) {
-        for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
-            if (it->key == key) {
-                entries_.erase(std::next(it).base());
-                return;
-            }
+        RemoveLast([key](const Entry& e) { return e.key == key; });
     }
-    void Clear() { entries_.clear(); }
+    // Takes off the last entry added with an Action equal to this one; false
+    // when there is none.
+    bool Remove(const ActionType& action) {
+        return RemoveLast([&action](const Entry& e) { return e.action && *e.action == action; });
+    }
+    void Clear() {
+        if (core_) core_->entries.clear();
+    }
     // Calls, once each and in order, the handlers present at the call, taking each off before it runs: one
     // removed by an earlier handler is not called (its owner may be gone).
     void RaiseAndClear(Args... args) {
-        const Token last = next_;
-        while (!entries_.empty() && entries_.front().token <= last) {
-            auto fn = std::move(entries_.front().fn);
-            entries_.erase(entries_.begin());
+        if (!core_) return;
+        std::shared_ptr<Core> core = core_;  // a handler may destroy the event
+        const Token last = core->next;
+        auto& entries = core->entries;
+        while (!entries.empty() && entries.front().token <= last) {
+            auto fn = std::move(entries.front().fn);
+            entries.erase(entries.begin());
             (*fn)(args...);
         }
     }
-    bool Empty() const { return entries_.empty(); }
-    std::size_t Count() const { return entries_.size(); }
+    bool Empty() const { return !core_ || core_->entries.empty(); }
+    std::size_t Count() const { return core_ ? core_->entries.size() : 0; }
 
     void operator()(Args... args) const { Raise(args...); }
     void Raise(Args... args) const {
-        if (entries_.empty()) return;
-        if (entries_.size() == 1) {
-            auto h = entries_[0].fn;
+        if (!core_ || core_->entries.empty()) return;
+        const auto& entries = core_->entries;
+        if (entries.size() == 1) {
+            auto h = entries[0].fn;
             (*h)(args...);
             return;
         }
         std::vector<std::shared_ptr<Handler>> snapshot;
-        snapshot.reserve(entries_.size());
-        for (auto& e : entries_) snapshot.push_back(e.fn);
+        snapshot.reserve(entries.size());
+        for (auto& e : entries) snapshot.push_back(e.fn);
         for (auto& h : snapshot) (*h)(args...);
     }
 
@@ -68,10 +148,44 @@ private:
     struct Entry {
         Token token;
         const void* key;
+        std::optional<ActionType> action;  // what Remove(action) compares
         std::shared_ptr<Handler> fn;
     };
-    std::vector<Entry> entries_;
-    Token next_ = 0;
+    struct Core final : detail::EventCore {
+        std::vector<Entry> entries;
+        Token next = 0;
+        void RemoveToken(std::uint64_t t) override {
+            for (auto it = entries.begin(); it != entries.end(); ++it)
+                if (it->token == t) {
+                    entries.erase(it);
+                    return;
+                }
+        }
+    };
+
+    Core& Mut() {
+        if (!core_) core_ = std::make_shared<Core>();
+        return *core_;
+    }
+    Token Push(const void* key, std::optional<ActionType> action, Handler h) {
+        Core& core = Mut();
+        Token t = ++core.next;
+        core.entries.push_back({t, key, std::move(action), std::make_shared<Handler>(std::move(h))});
+        return t;
+    }
+    template <class Match>
+    bool RemoveLast(Match match) {
+        if (!core_) return false;
+        auto& entries = core_->entries;
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+            if (match(*it)) {
+                entries.erase(std::next(it).base());
+                return true;
+            }
+        return false;
+    }
+
+    std::shared_ptr<Core> core_;
 };
 
 }  // namespace vorn

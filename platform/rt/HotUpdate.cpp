@@ -1,5 +1,7 @@
 #include "platform/rt/HotUpdate.h"
 
+#include "platform/engine/Engine.h"
+
 #include <map>
 #include <mutex>
 
@@ -115,10 +117,12 @@ std::vector<MetadataImage> RegisteredMetadataImages() {
     return r.images;
 }
 
-void ResetMetadataImagesForTests() {
+namespace {
+const engine::ResetHook metadataImagesReset([] {
     auto& r = R();
     std::lock_guard lock(r.mutex);
     r.images.clear();
-}
+});
+}  // namespace
 
 }  // namespace vorn::rt

@@ -53,9 +53,8 @@ LoadImageErrorCode CompareAbiStamp(std::string_view abiStamp);
 // same module replaces the earlier one). Thread-safe.
 LoadImageErrorCode LoadMetadataForAOTAssembly(std::span<const std::byte> image, HomologousImageMode mode);
 
-// Accepted images in the order they were first registered.
+// Accepted images in the order they were first registered; a test reset
+// (Engine::Reset) forgets them.
 std::vector<MetadataImage> RegisteredMetadataImages();
-// Test only: forgets every registered image.
-void ResetMetadataImagesForTests();
 
 }  // namespace vorn::rt

@@ -125,8 +125,18 @@ bool PlayerLoop::IsMainThread() { return detail::S().mainThread.load() == std::t
 
 void PlayerLoop::SetMainThread() { detail::S().mainThread.store(std::this_thread::get_id()); }
 
+namespace detail {
+extern thread_local bool discardingCancellations;
+}
+
 void PlayerLoop::Clear() {
     auto& s = detail::S();
+    // The cancellations this causes are not the tasks' own: forgotten tasks
+    // that end by them are not reported.
+    struct Quiet {
+        Quiet() { detail::discardingCancellations = true; }
+        ~Quiet() { detail::discardingCancellations = false; }
+    } quiet;
     // Waiters resume with a cancellation so that their frames finish; what
     // they queue while unwinding is cleared by the next round.
     for (int round = 0; round < 16; ++round) {

@@ -24,7 +24,8 @@ public:
     // The thread that calls this becomes the main thread (engine start, tests).
     static void SetMainThread();
     // Drops everything queued (tests, engine shutdown). Waiting coroutines
-    // resume with OperationCanceledException so that their frames finish.
+    // resume with OperationCanceledException so that their frames finish; a
+    // forgotten task that ends by it is not reported as unobserved.
     static void Clear();
 };
 

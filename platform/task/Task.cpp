@@ -133,7 +133,13 @@ void TaskStateBase::OnCompleted(std::function<void(TaskStateBase&)> fn) {
 
 void SetUnobservedExceptionHandler(std::function<void(std::exception_ptr)> handler) { Handler() = std::move(handler); }
 
+namespace detail {
+// Set while PlayerLoop::Clear wakes waiters with a cancellation of its own.
+thread_local bool discardingCancellations = false;
+}  // namespace detail
+
 void ReportUnobservedException(std::exception_ptr e) {
+    if (detail::discardingCancellations && IsCancellation(e)) return;
     RunOnMainThread([e = std::move(e)] {
         if (auto& h = Handler())
             h(e);

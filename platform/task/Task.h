@@ -194,7 +194,7 @@ struct TaskPromise<void> : PromiseBase<void> {
 }  // namespace detail
 
 template <class T>
-class Task {
+class [[nodiscard]] Task {
 public:
     using promise_type = detail::TaskPromise<T>;
     using ValueType = T;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -25,10 +26,10 @@ public:
         for (auto& t : threads_) t.join();
     }
 
-    void Post(std::coroutine_handle<> h) {
+    void Post(std::function<void()> job) {
         {
             std::lock_guard lock(mutex_);
-            queue_.push_back(h);
+            queue_.push_back(std::move(job));
         }
         wake_.notify_one();
     }
@@ -37,21 +38,22 @@ public:
 private:
     void Work() {
         for (;;) {
-            std::coroutine_handle<> h;
+            std::function<void()> job;
             {
                 std::unique_lock lock(mutex_);
                 wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
                 if (stopping_) return;
-                h = queue_.front();
+                job = std::move(queue_.front());
                 queue_.pop_front();
             }
-            h.resume();
+            job();
         }
     }
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::coroutine_handle<>> queue_;
+    // Coroutines to resume and detached jobs (a handle fits std::function's inline storage).
+    std::deque<std::function<void()>> queue_;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };
@@ -63,7 +65,19 @@ ThreadPool& Pool() {
 
 }  // namespace
 
-void detail::PostToPool(std::coroutine_handle<> h) { Pool().Post(h); }
+void detail::PostToPool(std::coroutine_handle<> h) {
+    Pool().Post([h] { h.resume(); });
+}
+
+void PostToThreadPool(std::function<void()> fn) {
+    Pool().Post([fn = std::move(fn)] {
+        try {
+            fn();
+        } catch (...) {
+            ReportUnobservedException(std::current_exception());
+        }
+    });
+}
 
 int ThreadPoolSize() noexcept { return Pool().Size(); }
 

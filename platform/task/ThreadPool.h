@@ -5,6 +5,7 @@
 
 #include <coroutine>
 #include <exception>
+#include <functional>
 #include <type_traits>
 #include <utility>
 
@@ -57,6 +58,11 @@ inline detail::MainThreadAwaiter SwitchToMainThread() noexcept { return {}; }
 
 // The number of pool threads.
 int ThreadPoolSize() noexcept;
+
+// Runs `fn` on a pool thread and never comes back: nothing waits for it and
+// no coroutine frame is left behind (work still queued at exit is dropped). A
+// throw goes to the unobserved-exception handler.
+void PostToThreadPool(std::function<void()> fn);
 
 // Runs `fn` on a pool thread; the task completes on the main thread with its
 // result or fault.

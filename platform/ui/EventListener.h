@@ -36,6 +36,11 @@ public:
     Token Add(Callback0 cb);
     Token Add(Callback1 cb);
     void Remove(Token token) { event_.Remove(token); }
+    // A callback removed when the returned connection goes (keep it in the callback's owner).
+    Connection Connect(Callback0 cb) {
+        return event_.Connect([cb = std::move(cb)](EventContext&) { cb(); });
+    }
+    Connection Connect(Callback1 cb) { return event_.Connect(std::move(cb)); }
     // Replaces every callback by this one.
     Token Set(Callback0 cb);
     Token Set(Callback1 cb);

@@ -28,14 +28,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What Engine::Reset's hooks leave: the localisation, analytics and UI toolkit state.
 void ResetProcessState() {
-    VornGame::World::ResetForTests();
-    VornGame::Loader::BootTestAccess::Reset();
-    VornGame::Loader::CodeLoader::ResetForTests();
-    ::GameQueryServices::ResetBuiltinFileListForTests();
     vorn::l10n::LocalizationManager::Reset();
     vorn::analytics::Analytics::Reset();
-    VornGame::Loader::PUITextureLoader::ResetAtlasCacheForTests();
     vorn::test::ResetUiToolkit();
 }
 
@@ -75,6 +71,7 @@ void BootFixture::PackBuiltin() {
 
 void BootFixture::TearDown() {
     vorn::assets::AssetSystem::DestroyAll();
+    VornGame::World::Close();
     ResetProcessState();
     VornGame::TimeInfo::SetClock(nullptr);
     vorn::http::Client::Shutdown();

@@ -16,9 +16,6 @@
 
 namespace VornGame::Loader {
 // Test access to the start-up state that lives for the process.
-struct BootTestAccess {
-    static void Reset() { Boot::handedOver_ = false; }
-};
 }  // namespace VornGame::Loader
 
 namespace VornBootTests {

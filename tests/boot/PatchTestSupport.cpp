@@ -174,27 +174,19 @@ void PatchFixture::TearDown() {
     recorder.Stop();
     StandInWindow::Current().Reset();
     StandInWindow::Opened() = 0;
-    VornGame::World::ResetForTests();
+    VornGame::World::Close();
     vorn::assets::AssetSystem::DestroyAll();
     vorn::http::Client::Shutdown();
     VornGame::Loader::PatchFlow::SetTimeoutForTests(60);
-    ::GameQueryServices::ResetBuiltinFileListForTests();
     if (server) server->Stop();
     EngineFixture::TearDown();
 }
 
 void PatchFixture::StartKernel() {
     using namespace VornGame;
-    World::ResetForTests();
     StandInWindow::Current().Reset();
     StandInWindow::Opened() = 0;
-    ::GameQueryServices::ResetBuiltinFileListForTests();
-    World::AddSingleton<EventSystem>();
-    World::AddSingleton<TimeInfo>();
-    World::AddSingleton<Logger>();
-    World::AddSingleton<ObjectPool>();
-    World::AddSingleton<IdGenerator>();
-    World::AddSingleton<Root>();
+    KernelStartup::AddSingletons();
     // The framework's kernel types and this suite's window handler; not the real patch window.
     EventSystem::TypeMap types;
     for (const char* name : {"VornGame.Core", "Tests.Boot"}) {
@@ -212,7 +204,8 @@ void PatchFixture::StartKernel() {
 
 void PatchFixture::Restart() {
     recorder.Stop();
-    VornGame::World::ResetForTests();
+    // A new start of the kernel on the same engine.
+    VornGame::World::Close();
     vorn::assets::AssetSystem::DestroyAll();
     vorn::http::Client::Shutdown();
     StartKernel();

@@ -10,6 +10,7 @@
 
 #include "boot/EventDefines.h"
 #include "boot/PatchFlow.h"
+#include "boot/PUIPatchWindowComponent.h"
 #include "boot/PatchWindowShared.h"
 #include "kernel/EttScene.h"
 #include "kernel/Root.h"
@@ -164,6 +165,40 @@ TEST_F(PatchWindowTest, SecondWindowLeavesNoListenersAndStartClosesTheWindow) {
     PatchEventDefine::InitializeFailed::SendEventMessage();  // reaches no window
     Step(30);
     EXPECT_EQ(ShownBox(), nullptr);
+}
+
+}  // namespace VornBootTests
+
+namespace VornBootTests {
+
+// The component's click handlers go with it and take no one else's with them: a view that outlives its
+// component keeps the handlers others added, and a click no longer reaches the disposed component.
+TEST_F(PatchWindowTest, DisposedComponentLeavesTheOtherClickHandlersOfItsButtons) {
+    auto view = WindowView();
+    ASSERT_TRUE(StepUntil([&] { return view->GetChild("n72")->InternalVisible(); }, 60));
+    auto windows = VornGame::Root::Instance()->Scene()->GetComponent<Loader::PUIComponent>();
+    auto component = windows->UIs.at("PatchWindow")->GetComponent<Loader::PUIPatchWindowComponent>();
+    ASSERT_TRUE(component);
+    std::vector<std::string> clicks;
+    int gameSceneMessages = 0;
+    vorn::bus::ListenerGroup group;
+    group.AddListener(vorn::rt::TypeOf<SceneEventDefine::ChangeToGameScene>(),
+                      [&](vorn::bus::Message&) { ++gameSceneMessages; });
+    for (const char* name : {"n72", "btnPrivacyPolicy"}) {
+        auto button = view->GetChild<vorn::ui::Button>(name);
+        EXPECT_EQ(button->onClick().Count(), 1u) << name;  // the component replaced every other handler
+        button->onClick().Add([&clicks, name] { clicks.push_back(name); });
+    }
+
+    component->Dispose();
+
+    for (const char* name : {"n72", "btnPrivacyPolicy"}) {
+        auto button = view->GetChild<vorn::ui::Button>(name);
+        EXPECT_EQ(button->onClick().Count(), 1u) << name;
+        button->Click();
+    }
+    EXPECT_EQ(clicks, (std::vector<std::string>{"n72", "btnPrivacyPolicy"}));
+    EXPECT_EQ(gameSceneMessages, 0);
 }
 
 }  // namespace VornBootTests

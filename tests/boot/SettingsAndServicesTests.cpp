@@ -115,23 +115,19 @@ TEST_F(BuildSettings, QueryAndAddressHooks) {
     EXPECT_THROW(decryption.LoadFromStream({"b", (appDir / "missing.bundle").string()}), vorn::IOException);
 
     // useBuildinAssets is set: every file counts as built in, even one the application lacks.
-    ::GameQueryServices::ResetBuiltinFileListForTests();
     GameQueryServices query;
     EXPECT_TRUE(query.QueryStreamingAssets("DefaultPackage", "not_shipped.bundle"));
     GlobalSetting::Instance()->useBuildinAssets = false;
     EXPECT_FALSE(query.QueryStreamingAssets("DefaultPackage", "not_shipped.bundle"));
-    ::GameQueryServices::ResetBuiltinFileListForTests();
 }
 
 TEST_F(BuildSettings, BuiltinFileListNamesTheShippedFiles) {
     WriteAppFile("BuiltinFiles/DefaultPackage/BuiltinFiles.json",
                  BuiltinFileListJson("DefaultPackage", {"base_0123abcd.bundle"}));
     GlobalSetting::Instance()->useBuildinAssets = false;
-    ::GameQueryServices::ResetBuiltinFileListForTests();
     GameQueryServices query;
     EXPECT_TRUE(query.QueryStreamingAssets("AnyPackage", "base_0123abcd.bundle"));
     EXPECT_FALSE(query.QueryStreamingAssets("DefaultPackage", "other_0123abcd.bundle"));
-    ::GameQueryServices::ResetBuiltinFileListForTests();
 }
 
 // ---- BundleStream ----

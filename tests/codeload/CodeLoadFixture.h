@@ -19,6 +19,7 @@
 #include "boot/CodeLoader.h"
 #include "kernel/EventSystem.h"
 #include "kernel/IdGenerator.h"
+#include "kernel/KernelStartup.h"
 #include "kernel/Logger.h"
 #include "kernel/ObjectPool.h"
 #include "kernel/Root.h"
@@ -57,30 +58,21 @@ class CodeLoadFixture : public vorn::test::EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        VornGame::World::ResetForTests();
-        VornGame::Loader::CodeLoader::ResetForTests();
-        vorn::rt::ResetMetadataImagesForTests();
         vorn::l10n::LocalizationManager::Reset();
         VornGame::Core::Define::IsEditor = false;
         vorn::assets::AssetSystem::Initialize(30);
 
         using namespace VornGame;
         World::Initialize();
-        World::AddSingleton<EventSystem>();
-        World::AddSingleton<TimeInfo>();
-        World::AddSingleton<Logger>();
-        World::AddSingleton<ObjectPool>();
-        World::AddSingleton<IdGenerator>();
-        World::AddSingleton<Root>();
+        KernelStartup::AddSingletons();
         EventSystem::Instance()->Add(Loader::AssemblyHelper::GetAssemblyTypes(
             {vorn::rt::FindModule("VornGame.Core"), vorn::rt::FindModule("VornGame.Loader")}));
         World::AddSingleton<Core::AssetManager>();
     }
 
     void TearDown() override {
-        VornGame::World::ResetForTests();
+        VornGame::World::Close();
         vorn::assets::AssetSystem::DestroyAll();
-        VornGame::Loader::CodeLoader::ResetForTests();
         vorn::l10n::LocalizationManager::Reset();
         VornGame::Core::Define::IsEditor = false;
         EngineFixture::TearDown();

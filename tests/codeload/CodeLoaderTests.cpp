@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/engine/Engine.h"
+
 #include <algorithm>
 
 #include "boot/EventDefines.h"
@@ -20,7 +22,7 @@ class CodeLoaderTest : public CodeLoadFixture {};
 // Entities of the hotfix's Unit type under the Process scene.
 std::vector<VornGame::Entity*> Units() {
     std::vector<VornGame::Entity*> out;
-    for (auto& slot : VornGame::Root::Instance()->Scene()->Children())
+    for (auto& slot : VornGame::Root::Instance()->Scene()->Children().Entries())
         if (slot.value->GetType()->FullName() == "VornGame.Hotfix.Unit") out.push_back(slot.value.Get());
     return out;
 }
@@ -205,7 +207,7 @@ TEST(MetadataImages, RegistrationAnswersWithAResultCode) {
         {"too large", vorn::rt::MakeMetadataImage("Big", mine + std::string(5000, 'x')), HomologousImageMode::SuperSet,
          LoadImageErrorCode::BadImageFormat},
     };
-    vorn::rt::ResetMetadataImagesForTests();
+    vorn::engine::Engine::Reset();  // no image registered by an earlier test
     for (const auto& c : cases) {
         const auto code = vorn::rt::LoadMetadataForAOTAssembly(std::as_bytes(std::span(c.image)), c.mode);
         EXPECT_EQ(vorn::rt::EnumName(code), vorn::rt::EnumName(c.code)) << c.what;
@@ -214,7 +216,7 @@ TEST(MetadataImages, RegistrationAnswersWithAResultCode) {
     ASSERT_EQ(registered.size(), 2u);
     EXPECT_EQ(registered[0].moduleName, "VornGame.Core");
     EXPECT_EQ(registered[1].moduleName, "Other.Lib");
-    vorn::rt::ResetMetadataImagesForTests();
+    vorn::engine::Engine::Reset();
 }
 
 }  // namespace

@@ -127,6 +127,12 @@ protected:
     }
 };
 
+// Listed by its parent among the serialisable children or components.
+class Kept : public Entity, public IAwake, public ISerializeToEntity {
+    VORN_CLASS(Kept, Entity)
+};
+
+VORN_TYPE(Kept);
 VORN_TYPE(Node);
 VORN_TYPE(NodeDestroy);
 VORN_TYPE(Part);
@@ -358,6 +364,72 @@ TEST_F(EntityTree, EmptiedMapsGoBackToThePool) {
     EXPECT_EQ(parent->Children().size(), 0u);  // fetched again from the pool
     EXPECT_EQ(Pool().Count(mapType), pooled);
     parent->RemoveChild(12345);  // absent: nothing
+}
+
+TEST_F(EntityTree, ComponentsMapHoldsEveryComponentOnceItIsRead) {
+    const size_t registered = Root::Instance()->Count();
+    Ref<Node> owner = Scene().AddChild<Node>();
+    Ref<Part> part = owner->AddComponent<Part>();
+    EXPECT_EQ(owner->GetComponent<Part>(), part);
+    ComponentsMap& map = owner->Components();  // the one component moves into the map
+    EXPECT_EQ(map.size(), 1u);
+    EXPECT_TRUE(map.Contains(vorn::rt::TypeOf<Part>()));
+
+    Ref<Kept> kept = owner->AddComponent<Kept>();
+    Ref<Kept> keptChild = owner->AddChild<Kept>();
+    EXPECT_EQ(owner->ComponentCount(), 2u);
+    owner->RemoveComponent<Part>();
+    EXPECT_TRUE(part->IsDisposed());
+    EXPECT_EQ(owner->GetComponent<Kept>(), kept);
+    EXPECT_EQ(owner->GetComponent<Part>(), nullptr);
+
+    // A serialisable child moves with its set; disposal empties everything.
+    Ref<Node> other = Scene().AddChild<Node>();
+    other->AddChild(*keptChild);
+    EXPECT_EQ(keptChild->Parent(), other.Get());
+    owner->Dispose();
+    other->Dispose();
+    EXPECT_TRUE(kept->IsDisposed());
+    EXPECT_TRUE(keptChild->IsDisposed());
+    EXPECT_EQ(owner->ComponentCount(), 0u);
+    EXPECT_EQ(Root::Instance()->Count(), registered);
+}
+
+// Many children: ids in runs move to pages, scattered ids stay in the table; both find, remove and
+// dispose every child.
+TEST_F(EntityTree, ManyChildrenAreFoundRemovedAndDisposedWhateverTheirIds) {
+    struct Case {
+        const char* name;
+        std::function<Ref<Node>(Node& parent, int i)> add;
+        bool paged;
+    };
+    const Case cases[] = {
+        {"ids from the generator", [](Node& p, int) { return p.AddChild<Node>(); }, true},
+        {"scattered ids", [](Node& p, int i) { return p.AddChildWithId<Node>(1000003LL * (i + 1)); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t registered = Root::Instance()->Count();
+        Ref<Node> parent = Scene().AddChild<Node>();
+        std::vector<Ref<Node>> children;
+        for (int i = 0; i < 1000; ++i) children.push_back(c.add(*parent, i));
+        EXPECT_EQ(parent->Children().IsPaged(), c.paged);
+        EXPECT_EQ(parent->Children().size(), 1000u);
+        for (int i = 0; i < 1000; i += 2) parent->RemoveChild(children[i]->Id());
+        size_t seen = 0;
+        for (const auto& slot : parent->Children().Entries()) {
+            EXPECT_EQ(slot.value->Id(), slot.key);
+            ++seen;
+        }
+        EXPECT_EQ(seen, 500u);
+        for (int i = 0; i < 1000; ++i) {
+            EXPECT_EQ(children[i]->IsDisposed(), i % 2 == 0);
+            EXPECT_EQ(parent->GetChild<Node>(children[i]->Id()), i % 2 == 0 ? nullptr : children[i]);
+        }
+        parent->Dispose();
+        for (const auto& child : children) EXPECT_TRUE(child->IsDisposed());
+        EXPECT_EQ(Root::Instance()->Count(), registered);
+    }
 }
 
 TEST_F(EntityTree, PooledEntityComesBackWithItsFieldsAndANewIdentity) {

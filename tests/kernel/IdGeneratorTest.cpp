@@ -12,6 +12,7 @@
 #include "kernel/TimeHelper.h"
 #include "kernel/TimeInfo.h"
 #include "kernel/World.h"
+#include "platform/engine/Engine.h"
 #include "platform/rt/Exception.h"
 #include "tests/kernel/RecordingLog.h"
 
@@ -24,14 +25,14 @@ constexpr std::int64_t kMs2025 = 1735689600000;  // 2025-01-01 00:00 UTC
 class Ids : public ::testing::Test {
 protected:
     void SetUp() override {
-        World::ResetForTests();
+        vorn::engine::Engine::Reset();
         TimeInfo::SetClock([this] { return now; });
         World::AddSingleton<TimeInfo>();
         log = vorn::MakeRef<KernelTests::RecordingLog>();
         World::AddSingleton<Logger>()->SetILog(log);
     }
     void TearDown() override {
-        World::ResetForTests();
+        vorn::engine::Engine::Reset();
         TimeInfo::SetClock(nullptr);
         if (savedTz)
             setenv("TZ", savedTz->c_str(), 1);

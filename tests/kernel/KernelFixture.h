@@ -1,5 +1,5 @@
 #pragma once
-// The six kernel singletons in boot order, the framework's and this test
+// The six kernel singletons by the one start-up of boot, the framework's and this test
 // binary's types registered with EventSystem::Add, and a recording log.
 // Types in the namespaces VornKernelTests::Faulty and VornKernelTests::Later
 // are left out: the tests that need them register them themselves.
@@ -14,11 +14,13 @@
 #include "kernel/EttScene.h"
 #include "kernel/EventSystem.h"
 #include "kernel/IdGenerator.h"
+#include "kernel/KernelStartup.h"
 #include "kernel/Logger.h"
 #include "kernel/ObjectPool.h"
 #include "kernel/Root.h"
 #include "kernel/TimeInfo.h"
 #include "kernel/World.h"
+#include "platform/engine/Engine.h"
 #include "platform/rt/Module.h"
 #include "tests/kernel/RecordingLog.h"
 
@@ -60,20 +62,15 @@ inline bool RegularType(const vorn::rt::Type* t) {
 class KernelFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        VornGame::World::ResetForTests();
+        vorn::engine::Engine::Reset();
         Trace().clear();
-        VornGame::World::AddSingleton<VornGame::EventSystem>();
-        VornGame::World::AddSingleton<VornGame::TimeInfo>();
         log = vorn::MakeRef<KernelTests::RecordingLog>();
-        VornGame::World::AddSingleton<VornGame::Logger>()->SetILog(log);
-        VornGame::World::AddSingleton<VornGame::ObjectPool>();
-        VornGame::World::AddSingleton<VornGame::IdGenerator>();
-        VornGame::World::AddSingleton<VornGame::Root>();
+        VornGame::KernelStartup::AddSingletons(log);
         Events().Add(ModuleTypes({"VornGame.Core", "Tests.Kernel"}, RegularType));
         log->entries.clear();
     }
     void TearDown() override {
-        VornGame::World::ResetForTests();
+        vorn::engine::Engine::Reset();
         VornGame::TimeInfo::SetClock(nullptr);
     }
 

@@ -14,6 +14,7 @@
 #include "kernel/Log.h"
 #include "kernel/Logger.h"
 #include "kernel/World.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Console.h"
 #include "platform/logging/Logging.h"
 #include "platform/rt/Exception.h"
@@ -27,12 +28,12 @@ namespace {
 class LoggerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        World::ResetForTests();
+        vorn::engine::Engine::Reset();
         logger = World::AddSingleton<Logger>();
         log = vorn::MakeRef<RecordingLog>();
         logger->SetILog(log);
     }
-    void TearDown() override { World::ResetForTests(); }
+    void TearDown() override { vorn::engine::Engine::Reset(); }
 
     Logger* logger = nullptr;
     vorn::Ref<RecordingLog> log;

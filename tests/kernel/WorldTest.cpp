@@ -77,12 +77,12 @@ public:
 class WorldTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        World::ResetForTests();
+        vorn::engine::Engine::Reset();
         calls.clear();
         World::AddSingleton<Logger>()->SetILog(log);
     }
     void TearDown() override {
-        World::ResetForTests();
+        vorn::engine::Engine::Reset();
         calls.clear();
     }
 
@@ -261,14 +261,6 @@ TEST_F(WorldTest, AddSingletonRefusesNull) { EXPECT_THROW(World::AddSingleton(nu
 // World driven by the headless engine through "[World]".
 class WorldEngineTest : public WorldTest {
 protected:
-    void SetUp() override {
-        vorn::engine::Engine::Reset();
-        WorldTest::SetUp();
-    }
-    void TearDown() override {
-        WorldTest::TearDown();
-        vorn::engine::Engine::Reset();
-    }
     static void Frame() { vorn::engine::Engine::Step(1.0f / 60); }
 };
 

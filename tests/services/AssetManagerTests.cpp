@@ -82,12 +82,11 @@ protected:
 
     void SetUp() override {
         EngineFixture::SetUp();
-        VornGame::World::ResetForTests();
         manager = VornGame::World::AddSingleton<AssetManager>();
         AssetSystem::Initialize(30);
     }
     void TearDown() override {
-        VornGame::World::ResetForTests();
+        VornGame::World::Close();
         AssetSystem::DestroyAll();
         EngineFixture::TearDown();
     }

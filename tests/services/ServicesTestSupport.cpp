@@ -76,7 +76,6 @@ void PackageFixture::PrepareApp() {
 void PackageFixture::SetUp() {
     Journal().clear();
     EngineFixture::SetUp();
-    VornGame::World::ResetForTests();
     VornGame::World::AddSingleton<VornGame::Core::AssetManager>();
     vorn::assets::AssetSystem::Initialize(30);
     package = vorn::assets::AssetSystem::CreatePackage("DefaultPackage");
@@ -87,7 +86,7 @@ void PackageFixture::SetUp() {
 }
 
 void PackageFixture::TearDown() {
-    VornGame::World::ResetForTests();
+    VornGame::World::Close();
     vorn::assets::AssetSystem::DestroyAll();
     EngineFixture::TearDown();
 }

@@ -257,9 +257,18 @@ TEST_F(TimingTest, ClearingTheLoopUnwindsWaiters) {
         }
     };
     auto task = body();
+    // Clearing is a reset: the forgotten task it cancels is not reported as unobserved.
+    int reported = 0;
+    SetUnobservedExceptionHandler([&](std::exception_ptr) { ++reported; });
+    task.Forget();
     PlayerLoop::Clear();
     EXPECT_TRUE(unwound);
     EXPECT_TRUE(task.IsCanceled());
+    EXPECT_EQ(reported, 0);
+    // A cancellation of the task's own still is.
+    Task<>::FromCanceled().Forget();
+    EXPECT_EQ(reported, 1);
+    SetUnobservedExceptionHandler(nullptr);
 }
 
 // Steps frames until `done` holds or a generous deadline passes.
@@ -274,20 +283,23 @@ bool StepUntil(Pred done) {
     return true;
 }
 
+// Inside a coroutine the thread is asked of the task library, never read with
+// std::this_thread::get_id(): a compiler may keep an id read before a resume
+// on another thread (the C library's thread query counts as constant).
 TEST_F(TimingTest, ThreadPoolRoundTripComesBackToTheMainThread) {
     const auto mainId = std::this_thread::get_id();
-    std::thread::id workerId;
+    bool ranOnWorker = false;
     bool resumedOnMain = false;
     auto body = [&]() -> Task<int> {
         co_await SwitchToThreadPool();
-        workerId = std::this_thread::get_id();
+        ranOnWorker = !PlayerLoop::IsMainThread();
         co_await SwitchToMainThread();
-        resumedOnMain = std::this_thread::get_id() == mainId;
+        resumedOnMain = PlayerLoop::IsMainThread();
         co_return co_await RunOnThreadPool([&] { return std::this_thread::get_id() == mainId ? -1 : 42; });
     };
     auto task = body();
     ASSERT_TRUE(StepUntil([&] { return task.IsCompleted(); }));
-    EXPECT_NE(workerId, mainId);
+    EXPECT_TRUE(ranOnWorker);
     EXPECT_TRUE(resumedOnMain);
     EXPECT_EQ(task.GetResult(), 42);
 
@@ -296,12 +308,25 @@ TEST_F(TimingTest, ThreadPoolRoundTripComesBackToTheMainThread) {
         try {
             co_await RunOnThreadPool([] { throw std::runtime_error("worker"); });
         } catch (const std::runtime_error&) {
-            faultSeenOnMain = std::this_thread::get_id() == mainId;
+            faultSeenOnMain = PlayerLoop::IsMainThread();
         }
     };
     auto f = failing();
     ASSERT_TRUE(StepUntil([&] { return f.IsCompleted(); }));
     EXPECT_TRUE(faultSeenOnMain);
+}
+
+TEST_F(TimingTest, DetachedPoolJobsRunOffTheMainThreadAndReportAThrow) {
+    std::atomic<int> ranOffMain{0};
+    std::vector<std::string> reported;
+    SetUnobservedExceptionHandler([&](std::exception_ptr e) { reported.push_back(ExceptionText(e)); });
+    PostToThreadPool([&] { ranOffMain = PlayerLoop::IsMainThread() ? -1 : 1; });
+    PostToThreadPool([] { throw InvalidOperationException("from the pool"); });
+    ASSERT_TRUE(StepUntil([&] { return ranOffMain.load() != 0 && !reported.empty(); }));
+    EXPECT_EQ(ranOffMain.load(), 1);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_NE(reported[0].find("from the pool"), std::string::npos);
+    SetUnobservedExceptionHandler(nullptr);
 }
 
 TEST_F(TimingTest, ManyPoolTasksAllReturn) {

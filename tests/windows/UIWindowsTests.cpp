@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/KernelStartup.h"
 #include "kernel/EngineLogger.h"
 #include "kernel/EventSystem.h"
 #include "kernel/IdGenerator.h"
@@ -89,13 +90,7 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         using namespace VornGame;
-        World::ResetForTests();
-        World::AddSingleton<EventSystem>();
-        World::AddSingleton<TimeInfo>();
-        World::AddSingleton<Logger>()->SetILog(MakeRef<EngineLogger>());
-        World::AddSingleton<ObjectPool>();
-        World::AddSingleton<IdGenerator>();
-        World::AddSingleton<Root>();
+        KernelStartup::AddSingletons();
         for (const char* module : {"VornGame.Core", "VornGame.Loader", "Tests.Windows"})
             EventSystem::Instance()->Add(ModuleTypes(module, true));
         Scene().AddComponent<UIComponent>();
@@ -106,7 +101,7 @@ protected:
         BagUIEvent::failRemove = false;
     }
     void TearDown() override {
-        VornGame::World::ResetForTests();
+        VornGame::World::Close();
         VornGame::TimeInfo::SetClock(nullptr);
         EngineFixture::TearDown();
     }

@@ -15,6 +15,7 @@
 #include "kernel/EngineLogger.h"
 #include "kernel/EventSystem.h"
 #include "kernel/IdGenerator.h"
+#include "kernel/KernelStartup.h"
 #include "kernel/Logger.h"
 #include "kernel/ObjectPool.h"
 #include "kernel/Root.h"
@@ -97,13 +98,7 @@ protected:
         };
 
         using namespace VornGame;
-        World::ResetForTests();
-        World::AddSingleton<EventSystem>();
-        World::AddSingleton<TimeInfo>();
-        World::AddSingleton<Logger>()->SetILog(vorn::MakeRef<EngineLogger>());
-        World::AddSingleton<ObjectPool>();
-        World::AddSingleton<IdGenerator>();
-        World::AddSingleton<Root>();
+        KernelStartup::AddSingletons();
         for (const char* module : {"VornGame.Core", "VornGame.Loader", "Tests.Windows"})
             EventSystem::Instance()->Add(ModuleTypes(module, true));
 
@@ -116,17 +111,14 @@ protected:
     }
 
     void TearDown() override {
-        VornGame::World::ResetForTests();
+        VornGame::World::Close();
         VornGame::TimeInfo::SetClock(nullptr);
         ResetToolkit();
         vorn::assets::AssetSystem::DestroyAll();
         EngineFixture::TearDown();
     }
 
-    static void ResetToolkit() {
-        VornGame::Loader::PUITextureLoader::ResetAtlasCacheForTests();
-        vorn::test::ResetUiToolkit();
-    }
+    static void ResetToolkit() { vorn::test::ResetUiToolkit(); }
 
     // The fixture content packed into the built-in folder, initialised offline.
     void BuildContent() {

@@ -1,0 +1,128 @@
+// Removing handlers from an Event: equal actions and scoped connections.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/rt/Event.h"
+
+namespace {
+
+std::vector<std::string>* seen = nullptr;
+
+void Shout(int v) { seen->push_back("shout" + std::to_string(v)); }
+void Whisper(int v) { seen->push_back("whisper" + std::to_string(v)); }
+
+struct Listener {
+    std::string name;
+    void Hear(int v) { seen->push_back(name + std::to_string(v)); }
+    void Other(int v) { seen->push_back(name + "-other" + std::to_string(v)); }
+};
+
+class Events : public ::testing::Test {
+protected:
+    void SetUp() override { seen = &log; }
+    void TearDown() override { seen = nullptr; }
+    std::vector<std::string> log;
+};
+
+using IntAction = vorn::Action<int>;
+
+TEST_F(Events, ActionsAreEqualByTargetAndOperation) {
+    Listener a{"a"}, b{"b"};
+    auto lambda = IntAction([](int) {});
+    struct Case {
+        const char* name;
+        IntAction x, y;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"same free function", IntAction(&Shout), IntAction(&Shout), true},
+        {"other free function", IntAction(&Shout), IntAction(&Whisper), false},
+        {"same target and method", IntAction(&a, &Listener::Hear), IntAction(&a, &Listener::Hear), true},
+        {"other target", IntAction(&a, &Listener::Hear), IntAction(&b, &Listener::Hear), false},
+        {"other method", IntAction(&a, &Listener::Hear), IntAction(&a, &Listener::Other), false},
+        {"a callable and its copy", lambda, lambda, true},
+        {"two callables of one body", IntAction([](int) {}), IntAction([](int) {}), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.x == c.y, c.equal) << c.name;
+}
+
+TEST_F(Events, RemoveTakesOffTheLastEqualActionOnly) {
+    vorn::Event<int> ev;
+    Listener a{"a"}, b{"b"};
+    ev.Add(IntAction(&a, &Listener::Hear));
+    ev.Add(IntAction(&Shout));
+    ev.Add(IntAction(&b, &Listener::Hear));
+    ev.Add(IntAction(&a, &Listener::Hear));
+    ev.Add([](int v) { seen->push_back("plain" + std::to_string(v)); });
+
+    EXPECT_TRUE(ev.Remove(IntAction(&a, &Listener::Hear)));  // the fourth, not the first
+    EXPECT_FALSE(ev.Remove(IntAction(&Whisper)));            // never added
+    EXPECT_FALSE(ev.Remove(IntAction(&b, &Listener::Other)));
+    ev(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a1", "shout1", "b1", "plain1"}));
+
+    EXPECT_TRUE(ev.Remove(IntAction(&a, &Listener::Hear)));
+    EXPECT_FALSE(ev.Remove(IntAction(&a, &Listener::Hear)));
+    EXPECT_EQ(ev.Count(), 3u);
+}
+
+TEST_F(Events, AConnectionRemovesItsHandlerWhenItsOwnerGoes) {
+    vorn::Event<int> ev;
+    ev.Add([](int v) { seen->push_back("kept" + std::to_string(v)); });
+    {
+        struct Owner {
+            vorn::Connection connection;
+        };
+        auto owner = std::make_unique<Owner>();
+        owner->connection = ev.Connect([](int v) { seen->push_back("owned" + std::to_string(v)); });
+        EXPECT_TRUE(owner->connection.Connected());
+        ev(1);
+        owner.reset();
+    }
+    ev(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"kept1", "owned1", "kept2"}));
+
+    // Moved connections keep their handler; assigning over one removes the old handler.
+    vorn::Connection c = ev.Connect([](int v) { seen->push_back("first" + std::to_string(v)); });
+    vorn::Connection moved = std::move(c);
+    EXPECT_FALSE(c.Connected());
+    moved = ev.Connect([](int v) { seen->push_back("second" + std::to_string(v)); });
+    log.clear();
+    ev(3);
+    EXPECT_EQ(log, (std::vector<std::string>{"kept3", "second3"}));
+}
+
+TEST_F(Events, AConnectionThatOutlivesItsEventDoesNothing) {
+    vorn::Connection c;
+    {
+        vorn::Event<int> ev;
+        c = ev.Connect([](int) {});
+        EXPECT_TRUE(c.Connected());
+    }
+    EXPECT_FALSE(c.Connected());
+    c.Disconnect();  // no event to reach: nothing happens
+}
+
+TEST_F(Events, AHandlerMayDisconnectItselfAndTheEventDuringARaise) {
+    auto ev = std::make_unique<vorn::Event<int>>();
+    vorn::Connection self;
+    self = ev->Connect([&](int v) {
+        seen->push_back("once" + std::to_string(v));
+        self.Disconnect();
+    });
+    ev->Add([](int v) { seen->push_back("always" + std::to_string(v)); });
+    (*ev)(1);
+    (*ev)(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"once1", "always1", "always2"}));
+
+    // Raising and clearing, a handler may destroy the event itself.
+    ev->Add([&](int) { ev.reset(); });
+    ev->RaiseAndClear(3);
+    EXPECT_EQ(ev, nullptr);
+}
+
+}  // namespace
