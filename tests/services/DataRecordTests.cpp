@@ -3,13 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 
 #include <sqlite3.h>
 
@@ -339,26 +334,9 @@ TEST_F(DataRecordTest, ARecordSavedOnPauseIsReadBackByANewProcess) {
     Engine::Pause(true);
     Store().Close();
 
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string filter = "--gtest_filter=DataRecordChild.ReadsTheRecordSavedByTheParent";
-    const std::string out = (dataDir.parent_path() / "child.txt").string();
-    std::vector<std::string> env{"VORN_CHILD_DATA_DIR=" + dataDir.string()};
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    std::vector<char*> envp, argv{const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()), nullptr};
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    std::ifstream in(out);
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
-    EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << text;
+    ChildRun child = RunChildTest("DataRecordChild.ReadsTheRecordSavedByTheParent",
+                                  {"VORN_CHILD_DATA_DIR=" + dataDir.string()}, dataDir.parent_path() / "child.txt");
+    EXPECT_TRUE(child.passed) << child.output;
 }
 
 class DataRecordChild : public DataRecordTest {};

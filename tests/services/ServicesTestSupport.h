@@ -33,6 +33,15 @@ bool Is(std::exception_ptr e) {
     return false;
 }
 
+// Runs one test of this binary in a new process with `env` added to the environment; its exit status and
+// output. The child test reads what it needs from `env` and skips itself when run without it.
+struct ChildRun {
+    bool passed = false;
+    std::string output;
+};
+ChildRun RunChildTest(const std::string& testName, const std::vector<std::string>& env,
+                      const std::filesystem::path& outputFile);
+
 // Writes `content` (path inside the content folder → text) and `bundles` (rules of package.json) into a
 // package built into the application folder; SetUp adds AssetManager and initialises "DefaultPackage".
 class PackageFixture : public vorn::test::EngineFixture {
