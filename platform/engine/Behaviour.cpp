@@ -54,6 +54,7 @@ void Behaviour::DestroyNow() {
     EngineAccess::DisableBehaviour(*this);
     if (awoken_) Guarded([&] { OnDestroy(); });
     Component::DestroyNow();
+    if (awoken_) registry::NoteBehaviourDestroyed();
 }
 
 // Lifecycle passes over a subtree whose activity in the hierarchy changed.
@@ -88,7 +89,7 @@ void EngineAccess::Wake(SceneObject& o) {
         if (b->enabled_ && o.ActiveInHierarchy()) EnableBehaviour(*b);
     }
     if (!o.transform_) return;
-    auto children = o.transform_->children_;
+    auto children = EngineAccess::ChildSnapshot(*o.transform_);
     for (auto& t : children) {
         SceneObject* child = t->OwnerObject();
         if (child && child->IsAlive() && child->activeSelf_ && o.ActiveInHierarchy()) Wake(*child);
@@ -104,7 +105,7 @@ void EngineAccess::Sleep(SceneObject& o) {
             DisableBehaviour(*b);
         }
     if (!o.transform_) return;
-    auto children = o.transform_->children_;
+    auto children = EngineAccess::ChildSnapshot(*o.transform_);
     for (auto& t : children) {
         SceneObject* child = t->OwnerObject();
         if (child && child->IsAlive() && child->activeSelf_) Sleep(*child);

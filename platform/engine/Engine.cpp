@@ -31,6 +31,7 @@ struct EngineState {
     std::vector<Ref<Behaviour>> behaviours;
     std::vector<Ref<Behaviour>> joining;
     std::vector<Ref<Object>> destroyQueue;
+    bool behaviourDestroyed = false;
     std::vector<std::function<void()>> resetHooks;
 };
 
@@ -47,6 +48,8 @@ void JoinBehaviours() {
     if (e.joining.empty()) return;
     auto joining = std::move(e.joining);
     e.joining.clear();
+    // Gone before they joined: the compaction may already have run.
+    std::erase_if(joining, [](const Ref<Behaviour>& b) { return !b->IsAlive(); });
     std::sort(joining.begin(), joining.end(), ByCreation);
     auto mid = e.behaviours.insert(e.behaviours.end(), joining.begin(), joining.end());
     std::inplace_merge(e.behaviours.begin(), mid, e.behaviours.end(), ByCreation);
@@ -56,8 +59,10 @@ template <class F>
 void ForEachBehaviour(F&& fn) {
     auto& list = E().behaviours;
     size_t n = list.size();
+    // The list holds every entry until the compaction at the end of the frame, and the calls hold what they run
+    // (EngineAccess::Call*), so a pass writes nothing to the behaviours it only looks at.
     for (size_t i = 0; i < n && i < list.size(); ++i) {
-        Ref<Behaviour> b = list[i];
+        Behaviour* b = list[i].Get();
         if (b->IsAlive()) fn(*b);
     }
 }
@@ -75,8 +80,12 @@ void ProcessDestroyQueue() {
     }
 }
 
+// Only after a woken behaviour went: the walk over every behaviour is what costs.
 void CompactBehaviours() {
-    std::erase_if(E().behaviours, [](const Ref<Behaviour>& b) { return !b->IsAlive(); });
+    auto& e = E();
+    if (!e.behaviourDestroyed) return;
+    e.behaviourDestroyed = false;
+    std::erase_if(e.behaviours, [](const Ref<Behaviour>& b) { return !b->IsAlive(); });
 }
 
 void RunTiming(task::Timing t) {
@@ -103,6 +112,7 @@ void ReadAppFile(const std::string& appDir) {
 
 namespace registry {
 void AddBehaviour(Behaviour* b) { E().joining.emplace_back(b); }
+void NoteBehaviourDestroyed() { E().behaviourDestroyed = true; }
 void QueueDestroy(Object* o) { E().destroyQueue.emplace_back(o); }
 }  // namespace registry
 
@@ -215,6 +225,7 @@ void Engine::Shutdown() {
     e.behaviours.clear();
     e.joining.clear();
     e.destroyQueue.clear();
+    e.behaviourDestroyed = false;
     e.started = false;
     e.quit = false;
     Application::SetPlaying(false);

@@ -32,22 +32,29 @@ struct EngineAccess {
     static void EnableBehaviour(Behaviour& b);
     static void DisableBehaviour(Behaviour& b);
 
+    // Each call holds the behaviour: its callback may destroy it, and the frame's passes hold none.
     static void CallStart(Behaviour& b) {
+        Ref<Behaviour> hold(&b);
         Guarded([&] { b.Start(); });
     }
     static void CallUpdate(Behaviour& b) {
+        Ref<Behaviour> hold(&b);
         Guarded([&] { b.Update(); });
     }
     static void CallLateUpdate(Behaviour& b) {
+        Ref<Behaviour> hold(&b);
         Guarded([&] { b.LateUpdate(); });
     }
     static void CallGui(Behaviour& b) {
+        Ref<Behaviour> hold(&b);
         Guarded([&] { b.OnGui(); });
     }
     static void CallPause(Behaviour& b, bool paused) {
+        Ref<Behaviour> hold(&b);
         Guarded([&] { b.OnApplicationPause(paused); });
     }
     static void CallQuit(Behaviour& b) {
+        Ref<Behaviour> hold(&b);
         Guarded([&] { b.OnApplicationQuit(); });
     }
     static void CallDestroy(Behaviour& b) { b.OnDestroy(); }
@@ -77,23 +84,28 @@ struct EngineAccess {
     static Scene* SceneOf(const SceneObject& obj) { return obj.scene_; }
     static const std::vector<Ref<Component>>& Components(const SceneObject& obj) { return obj.components_; }
     static Transform* TransformOf(const SceneObject& obj) { return obj.transform_; }
-    static const std::vector<Ref<Transform>>& Children(const Transform& t) { return t.children_; }
+    static const Transform::ChildList& Children(const Transform& t) { return t.children_; }
+    // A copy of the children to walk while callbacks may change them (no allocation when there are none).
+    static std::vector<Ref<Transform>> ChildSnapshot(const Transform& t) {
+        return std::vector<Ref<Transform>>(t.children_.begin(), t.children_.end());
+    }
     static const Transform* ParentOf(const Transform& t) { return t.parent_; }
     static void CopyLayout(Transform& to, const Transform& from) { to.CopyLayoutFrom(from); }
     static std::vector<Ref<SceneObject>>& Roots(Scene& scene);
 };
 
-// Takes an object out of a hierarchy list (children, scene roots), where it is at most once. Looks at the front,
-// then searches from the end: what goes first is usually what came last (pooled copies, teardown), so a
-// long list costs no scan of its own.
-template <class T>
-void EraseFromHierarchy(std::vector<Ref<T>>& list, const T* item) {
-    if (list.empty()) return;
-    if (list.front().Get() == item) {
-        list.erase(list.begin());
-        return;
-    }
-    for (std::size_t i = list.size(); i-- > 1;)
+// Takes an object out of a hierarchy list (children, scene roots), where it is at most once. Looks at the first
+// few, then searches from the end: what goes is usually what came first (a pool's oldest idle copy, perhaps
+// behind a group holder) or last (pooled copies, teardown), so a long list costs no scan of its own.
+template <class List, class T>
+void EraseFromHierarchy(List& list, const T* item) {
+    const std::size_t front = list.size() < 4 ? list.size() : 4;
+    for (std::size_t i = 0; i < front; ++i)
+        if (list[i].Get() == item) {
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    for (std::size_t i = list.size(); i-- > front;)
         if (list[i].Get() == item) {
             list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
             return;
@@ -104,6 +116,8 @@ void EraseFromHierarchy(std::vector<Ref<T>>& list, const T* item) {
 namespace registry {
 // Behaviours that woke, in order of creation; woken ones join at safe points.
 void AddBehaviour(Behaviour* b);
+// A woken behaviour was destroyed: the list drops it at the end of the frame.
+void NoteBehaviourDestroyed();
 void QueueDestroy(Object* o);
 // The scene new root objects join (the active scene).
 Scene* DefaultScene();

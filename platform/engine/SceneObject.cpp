@@ -169,7 +169,7 @@ bool WalkDown(const SceneObject& o, bool includeInactive, const Visit& visit) {
     if (!includeInactive && !o.ActiveInHierarchy()) return false;
     for (auto& c : EngineAccess::Components(o))
         if (visit(c)) return true;
-    auto children = EngineAccess::Children(*EngineAccess::TransformOf(o));
+    auto children = EngineAccess::ChildSnapshot(*EngineAccess::TransformOf(o));
     for (auto& t : children)
         if (t->OwnerObject() && WalkDown(*t->OwnerObject(), includeInactive, visit)) return true;
     return false;
@@ -285,9 +285,11 @@ void SceneObject::DestroyNow() {
     for (auto& c : comps)
         if (auto* b = dynamic_cast<Behaviour*>(c.Get()); b && b->IsAlive()) {
             detail::StopRoutinesOf(b);
-            if (EngineAccess::Awoken(*b)) Guarded([&] { EngineAccess::CallDestroy(*b); });
+            if (!EngineAccess::Awoken(*b)) continue;
+            Guarded([&] { EngineAccess::CallDestroy(*b); });
+            registry::NoteBehaviourDestroyed();
         }
-    auto children = transform_->children_;
+    auto children = EngineAccess::ChildSnapshot(*transform_);
     for (auto& t : children)
         if (auto* child = t->OwnerObject()) child->DestroyNow();
     if (Transform* p = transform_->parent_) {

@@ -116,14 +116,14 @@ Ref<Transform> Transform::GetChild(int index) const {
 }
 
 namespace {
-template <class T>
-int IndexIn(const std::vector<Ref<T>>& list, const T* item) {
+template <class T, class List>
+int IndexIn(const List& list, const T* item) {
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i].Get() == item) return static_cast<int>(i);
     return -1;
 }
-template <class T>
-void MoveTo(std::vector<Ref<T>>& list, const T* item, int index) {
+template <class T, class List>
+void MoveTo(List& list, const T* item, int index) {
     int from = IndexIn(list, item);
     if (from < 0) return;
     Ref<T> hold = list[static_cast<size_t>(from)];

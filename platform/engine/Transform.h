@@ -3,6 +3,7 @@
 // and the hierarchy itself: a transform owns its children in sibling order.
 
 #include <array>
+#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +18,9 @@ namespace vorn::engine {
 class Transform : public Component {
     VORN_CLASS(Transform, Component)
 public:
+    // Children in sibling order. A deque: objects parked under one holder (pools) come and go at both ends.
+    using ChildList = std::deque<Ref<Transform>>;
+
     Transform();
     ~Transform() override;
 
@@ -82,7 +86,7 @@ private:
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
     Transform* parent_ = nullptr;
-    std::vector<Ref<Transform>> children_;
+    ChildList children_;
 };
 
 // A transform that lays out a rectangle inside its parent's rectangle:

@@ -170,7 +170,10 @@ nlohmann::json FieldToJson(const F& v) {
         for (auto& r : v) a.push_back(FieldToJson(r));
         return a;
     } else if constexpr (NamedEnum<F>) {
-        return EnumName(v);
+        std::string name = EnumName(v);
+        // A value without a name is written as its number, so that it reads back.
+        if (!EnumParse<F>(name)) return static_cast<long long>(v);
+        return name;
     } else if constexpr (std::is_enum_v<F>) {
         return static_cast<long long>(v);
     } else {
