@@ -69,12 +69,14 @@ void EngineAccess::WakeBehaviour(Behaviour& b) {
 void EngineAccess::EnableBehaviour(Behaviour& b) {
     if (b.enableCalled_ || !b.IsAlive()) return;
     b.enableCalled_ = true;
+    registry::NoteRunnable(b);
     Guarded([&] { b.OnEnable(); });
 }
 
 void EngineAccess::DisableBehaviour(Behaviour& b) {
     if (!b.enableCalled_) return;
     b.enableCalled_ = false;
+    registry::NoteRunnable(b);
     Guarded([&] { b.OnDisable(); });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Engine internals shared by the engine's own sources; not for other code.
 
+#include <cstdint>
 #include <exception>
 #include <vector>
 
@@ -60,6 +61,9 @@ struct EngineAccess {
     static void CallDestroy(Behaviour& b) { b.OnDestroy(); }
     static bool& Started(Behaviour& b) { return b.started_; }
     static bool Awoken(const Behaviour& b) { return b.awoken_; }
+    // OnEnable delivered and no OnDisable since: enabled on an object active in the hierarchy.
+    static bool Runnable(const Behaviour& b) { return b.enableCalled_; }
+    static std::uint32_t& Slot(Behaviour& b) { return b.slot_; }
 
     static void DestroyNow(Object& o) { o.DestroyNow(); }
     // Reference fields of a destroyed component let go, so components referring to each other
@@ -118,6 +122,9 @@ namespace registry {
 void AddBehaviour(Behaviour* b);
 // A woken behaviour was destroyed: the list drops it at the end of the frame.
 void NoteBehaviourDestroyed();
+// A listed behaviour's OnEnable or OnDisable was just delivered (EngineAccess::Runnable changed): the frame's
+// passes visit only the runnable ones.
+void NoteRunnable(Behaviour& b);
 void QueueDestroy(Object* o);
 // The scene new root objects join (the active scene).
 Scene* DefaultScene();
