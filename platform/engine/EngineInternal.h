@@ -84,8 +84,15 @@ struct EngineAccess {
     // The two halves of Place: attach all roots of a scene first, then wake them.
     static void Attach(SceneObject& root, Scene* scene, Transform* parent);
     static void Awaken(SceneObject& root);
-    static void SetSceneOfSubtree(SceneObject& obj, Scene* scene);
-    static Scene* SceneOf(const SceneObject& obj) { return obj.scene_; }
+    // The scene of a subtree whose root is `obj` (its own root, or about to become one).
+    static void SetSceneOfSubtree(SceneObject& obj, Scene* scene) { obj.scene_ = scene; }
+    // The scene of the object's root: only a root keeps it, so moving a subtree writes one object.
+    static Scene* SceneOf(const SceneObject& obj) {
+        const SceneObject* o = &obj;
+        while (o->transform_ && o->transform_->parent_ && o->transform_->parent_->OwnerObject())
+            o = o->transform_->parent_->OwnerObject();
+        return o->scene_;
+    }
     static const std::vector<Ref<Component>>& Components(const SceneObject& obj) { return obj.components_; }
     static Transform* TransformOf(const SceneObject& obj) { return obj.transform_; }
     static const Transform::ChildList& Children(const Transform& t) { return t.children_; }

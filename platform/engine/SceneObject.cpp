@@ -72,7 +72,7 @@ void SceneObject::SetLayer(int layer) {
 
 Ref<Scene> SceneObject::GetScene() const {
     ThrowIfDestroyed();
-    return Ref<Scene>(scene_);
+    return Ref<Scene>(EngineAccess::SceneOf(*this));
 }
 
 const std::vector<Ref<Component>>& SceneObject::LiveComponents() const {

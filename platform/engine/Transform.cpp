@@ -81,18 +81,20 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     glm::vec3 wpos = Position(), wscale = LossyScale();
     glm::quat wrot = Rotation();
     bool wasActive = obj->ActiveInHierarchy();
+    Scene* scene = EngineAccess::SceneOf(*obj);
 
     if (parent_) {
         EraseFromHierarchy(parent_->children_, this);
-    } else if (Scene* s = EngineAccess::SceneOf(*obj)) {
-        EraseFromHierarchy(EngineAccess::Roots(*s), obj);
+    } else if (scene) {
+        EraseFromHierarchy(EngineAccess::Roots(*scene), obj);
     }
     parent_ = parent;
     if (parent) {
         parent->children_.push_back(self);
-        EngineAccess::SetSceneOfSubtree(*obj, EngineAccess::SceneOf(*parent->OwnerObject()));
-    } else if (Scene* s = EngineAccess::SceneOf(*obj)) {
-        EngineAccess::Roots(*s).push_back(holdObj);
+    } else {
+        // A root again: it keeps the scene it was in.
+        EngineAccess::SetSceneOfSubtree(*obj, scene);
+        if (scene) EngineAccess::Roots(*scene).push_back(holdObj);
     }
     if (worldPositionStays) {
         SetPosition(wpos);
