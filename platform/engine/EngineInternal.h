@@ -1,7 +1,9 @@
 #pragma once
 // Engine internals shared by the engine's own sources; not for other code.
 
+#include <array>
 #include <cstdint>
+#include <iterator>
 #include <exception>
 #include <vector>
 
@@ -23,6 +25,31 @@ void Guarded(F&& fn) noexcept {
         Console::Exception(std::current_exception());
     }
 }
+
+// A copy of a short list of references taken before callbacks that may change the list: held inline up to N,
+// so walking an object's components or a few children allocates nothing.
+template <class T, std::size_t N = 8>
+class RefSnapshot {
+public:
+    template <class It>
+    RefSnapshot(It first, It last) : size_(static_cast<std::size_t>(std::distance(first, last))) {
+        if (size_ <= N)
+            std::copy(first, last, inline_.begin());
+        else
+            heap_.assign(first, last);
+    }
+    RefSnapshot(RefSnapshot&&) noexcept = default;
+    RefSnapshot(const RefSnapshot&) = delete;
+    RefSnapshot& operator=(const RefSnapshot&) = delete;
+    Ref<T>* begin() { return size_ <= N ? inline_.data() : heap_.data(); }
+    Ref<T>* end() { return begin() + size_; }
+    std::size_t size() const { return size_; }
+
+private:
+    std::size_t size_;
+    std::array<Ref<T>, N> inline_;
+    std::vector<Ref<T>> heap_;
+};
 
 struct EngineAccess {
     // Lifecycle of a subtree whose activity in the hierarchy just changed.
@@ -96,9 +123,16 @@ struct EngineAccess {
     static const std::vector<Ref<Component>>& Components(const SceneObject& obj) { return obj.components_; }
     static Transform* TransformOf(const SceneObject& obj) { return obj.transform_; }
     static const Transform::ChildList& Children(const Transform& t) { return t.children_; }
-    // A copy of the children to walk while callbacks may change them (no allocation when there are none).
-    static std::vector<Ref<Transform>> ChildSnapshot(const Transform& t) {
-        return std::vector<Ref<Transform>>(t.children_.begin(), t.children_.end());
+    // A copy of the children to walk while callbacks may change them (no allocation for a few).
+    static RefSnapshot<Transform> ChildSnapshot(const Transform& t) {
+        return RefSnapshot<Transform>(t.children_.begin(), t.children_.end());
+    }
+    static RefSnapshot<Component> ComponentSnapshot(const SceneObject& obj) {
+        return RefSnapshot<Component>(obj.components_.begin(), obj.components_.end());
+    }
+    // Without a dynamic_cast: the lifecycle walks ask this of every component.
+    static Behaviour* AsBehaviour(Component* c) {
+        return c && c->isBehaviour_ ? static_cast<Behaviour*>(c) : nullptr;
     }
     static const Transform* ParentOf(const Transform& t) { return t.parent_; }
     static void CopyLayout(Transform& to, const Transform& from) { to.CopyLayoutFrom(from); }
