@@ -3,8 +3,8 @@
 
 #include <array>
 #include <cstdint>
-#include <iterator>
 #include <exception>
+#include <iterator>
 #include <vector>
 
 #include "platform/engine/Behaviour.h"
@@ -131,9 +131,7 @@ struct EngineAccess {
         return RefSnapshot<Component>(obj.components_.begin(), obj.components_.end());
     }
     // Without a dynamic_cast: the lifecycle walks ask this of every component.
-    static Behaviour* AsBehaviour(Component* c) {
-        return c && c->isBehaviour_ ? static_cast<Behaviour*>(c) : nullptr;
-    }
+    static Behaviour* AsBehaviour(Component* c) { return c && c->isBehaviour_ ? static_cast<Behaviour*>(c) : nullptr; }
     static const Transform* ParentOf(const Transform& t) { return t.parent_; }
     static void CopyLayout(Transform& to, const Transform& from) { to.CopyLayoutFrom(from); }
     static std::vector<Ref<SceneObject>>& Roots(Scene& scene);

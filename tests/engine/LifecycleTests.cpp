@@ -262,8 +262,8 @@ struct PassChange {
     int actor;
     std::function<void(std::vector<Ref<Probe>>&)> before;  // once every behaviour started
     std::function<void(std::vector<Ref<Probe>>&)> during;  // in the actor's update
-    std::vector<int> skipped;                             // not updated in that frame
-    std::vector<int> skippedNext;                         // not updated in the frame after
+    std::vector<int> skipped;                              // not updated in that frame
+    std::vector<int> skippedNext;                          // not updated in the frame after
 };
 
 class PassChangeTest : public EngineTest, public ::testing::WithParamInterface<PassChange> {};
@@ -306,23 +306,33 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PassChange{"DisablesALaterOneInItsWord", 3, nullptr, [](auto& p) { Disable(p, 10); }, {10}, {10}},
         PassChange{"DisablesALaterOneInAnotherWord", 3, nullptr, [](auto& p) { Disable(p, 130); }, {130}, {130}},
-        PassChange{"EnablesALaterOneInItsWord", 3, [](auto& p) { Disable(p, 10); }, [](auto& p) { Enable(p, 10); }, {},
-                   {}},
-        PassChange{"EnablesAnEarlierOne", 100, [](auto& p) { Disable(p, 2); }, [](auto& p) { Enable(p, 2); }, {2},
-                   {}},
+        PassChange{
+            "EnablesALaterOneInItsWord", 3, [](auto& p) { Disable(p, 10); }, [](auto& p) { Enable(p, 10); }, {}, {}},
+        PassChange{"EnablesAnEarlierOne", 100, [](auto& p) { Disable(p, 2); }, [](auto& p) { Enable(p, 2); }, {2}, {}},
         PassChange{"DisablesAnEarlierOne", 100, nullptr, [](auto& p) { Disable(p, 2); }, {}, {2}},
-        PassChange{"DeactivatesALaterObject", 3, nullptr, [](auto& p) { ObjectOf(p, 64).SetActive(false); }, {64},
-                   {64}},
-        PassChange{"ActivatesALaterObject", 3, [](auto& p) { ObjectOf(p, 120).SetActive(false); },
-                   [](auto& p) { ObjectOf(p, 120).SetActive(true); }, {}, {}},
-        PassChange{"DestroysALaterOneNow", 3, nullptr,
-                   [](auto& p) { Object::DestroyImmediate(&ObjectOf(p, 65)); }, {65}, {65}},
-        PassChange{"TogglesItselfAtAWordsEnd", 63, nullptr,
+        PassChange{
+            "DeactivatesALaterObject", 3, nullptr, [](auto& p) { ObjectOf(p, 64).SetActive(false); }, {64}, {64}},
+        PassChange{"ActivatesALaterObject",
+                   3,
+                   [](auto& p) { ObjectOf(p, 120).SetActive(false); },
+                   [](auto& p) { ObjectOf(p, 120).SetActive(true); },
+                   {},
+                   {}},
+        PassChange{"DestroysALaterOneNow",
+                   3,
+                   nullptr,
+                   [](auto& p) { Object::DestroyImmediate(&ObjectOf(p, 65)); },
+                   {65},
+                   {65}},
+        PassChange{"TogglesItselfAtAWordsEnd",
+                   63,
+                   nullptr,
                    [](auto& p) {
                        Disable(p, 63);
                        Enable(p, 63);
                    },
-                   {}, {}}),
+                   {},
+                   {}}),
     [](const ::testing::TestParamInfo<PassChange>& info) { return std::string(info.param.label); });
 
 TEST_F(LifecycleTest, ABehaviourEnabledBeforeItEverStartedStartsOnceBeforeItsFirstUpdate) {

@@ -208,10 +208,11 @@ TEST_P(LoadingManagerStopTest, ALoadWhoseManagerWentMidwayFinishesAndLaterLoadsC
 
 INSTANTIATE_TEST_SUITE_P(
     Stops, LoadingManagerStopTest,
-    ::testing::Values(
-        StopCase{"ObjectDestroyedNow", [](LoadingManager& m) { vorn::engine::Object::DestroyImmediate(m.GetSceneObject()); }},
-        StopCase{"ManagerDestroyedAtFrameEnd", [](LoadingManager& m) { vorn::engine::Object::Destroy(&m); }},
-        StopCase{"ObjectDeactivated", [](LoadingManager& m) { m.GetSceneObject()->SetActive(false); }}),
+    ::testing::Values(StopCase{"ObjectDestroyedNow",
+                               [](LoadingManager& m) { vorn::engine::Object::DestroyImmediate(m.GetSceneObject()); }},
+                      StopCase{"ManagerDestroyedAtFrameEnd",
+                               [](LoadingManager& m) { vorn::engine::Object::Destroy(&m); }},
+                      StopCase{"ObjectDeactivated", [](LoadingManager& m) { m.GetSceneObject()->SetActive(false); }}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.label); });
 
 }  // namespace
