@@ -9,6 +9,7 @@
 
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Console.h"
+#include "platform/engine/Scene.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 
@@ -134,7 +135,7 @@ struct EngineAccess {
     static Behaviour* AsBehaviour(Component* c) { return c && c->isBehaviour_ ? static_cast<Behaviour*>(c) : nullptr; }
     static const Transform* ParentOf(const Transform& t) { return t.parent_; }
     static void CopyLayout(Transform& to, const Transform& from) { to.CopyLayoutFrom(from); }
-    static std::vector<Ref<SceneObject>>& Roots(Scene& scene);
+    static Scene::RootList& Roots(Scene& scene);
 };
 
 // Takes an object out of a hierarchy list (children, scene roots), where it is at most once. Looks at the first

@@ -8,7 +8,7 @@ Scene::Scene(std::string name, int buildIndex, std::string path)
     : name_(std::move(name)), buildIndex_(buildIndex), path_(std::move(path)) {}
 Scene::~Scene() = default;
 
-std::vector<Ref<SceneObject>>& EngineAccess::Roots(Scene& scene) { return scene.roots_; }
+Scene::RootList& EngineAccess::Roots(Scene& scene) { return scene.roots_; }
 
 void EngineAccess::Attach(SceneObject& root, Scene* scene, Transform* parent) {
     if (parent) {
