@@ -143,7 +143,13 @@ void CompactBehaviours() {
     const auto first = std::find_if(list.begin(), list.end(), [](const Ref<Behaviour>& b) { return !b->IsAlive(); });
     if (first == list.end()) return;
     const auto from = static_cast<std::size_t>(first - list.begin());
-    list.erase(std::remove_if(first, list.end(), [](const Ref<Behaviour>& b) { return !b->IsAlive(); }), list.end());
+    list.erase(std::remove_if(first, list.end(),
+                              [](const Ref<Behaviour>& b) {
+                                  if (b->IsAlive()) return false;
+                                  EngineAccess::Slot(*b) = kNoSlot;
+                                  return true;
+                              }),
+               list.end());
     Reslot(from);
 }
 
@@ -175,8 +181,9 @@ void NoteBehaviourDestroyed() { E().behaviourDestroyed = true; }
 void NoteRunnable(Behaviour& b) {
     auto& e = E();
     const std::uint32_t slot = EngineAccess::Slot(b);
-    // Not joined yet: its bit is set when it joins.
-    if (slot == kNoSlot || slot >= e.behaviours.size() || e.behaviours[slot].Get() != &b) return;
+    // Not joined yet: its bit is set when it joins. A listed behaviour's slot is its place (kept by Reslot, and
+    // cleared when it leaves the list), so the list itself is not read here.
+    if (slot >= e.behaviours.size()) return;
     SetBit(e.runnable, slot, EngineAccess::Runnable(b));
 }
 void QueueDestroy(Object* o) { E().destroyQueue.emplace_back(o); }

@@ -83,6 +83,14 @@ protected:
 private:
     friend class SceneObject;
     friend struct EngineAccess;
+    // World placement of a parent (none: the scene's origin).
+    struct ParentFrame {
+        glm::mat4 matrix{1.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::vec3 scale{1.0f};
+        bool operator==(const ParentFrame&) const = default;
+    };
+    static ParentFrame FrameOf(const Transform* parent);
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
     Transform* parent_ = nullptr;
