@@ -1,10 +1,10 @@
 #pragma once
 // A scene: a named set of root scene objects, built from a scene file.
 
-#include <deque>
 #include <string>
 #include <vector>
 
+#include "platform/engine/HierarchyList.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/rt/Ref.h"
 
@@ -12,8 +12,8 @@ namespace vorn::engine {
 
 class Scene : public RefCounted {
 public:
-    // Root objects in order. A deque: copies placed and destroyed in creation order leave from the front.
-    using RootList = std::deque<Ref<SceneObject>>;
+    // Root objects in order: copies placed and destroyed in creation order leave from the front.
+    using RootList = HierarchyList<SceneObject>;
 
     Scene(std::string name, int buildIndex, std::string path = {});
     ~Scene() override;
