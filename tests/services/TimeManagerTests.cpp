@@ -7,6 +7,7 @@
 #include <climits>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/engine/Application.h"
@@ -152,6 +153,10 @@ protected:
         for (const Case& c : cases) {
             const bool fallback = c.instant.Year() == 2030;
             if (fallback) device = c.instant;
+            // Every case but the stall needs the server's answer, which a loaded machine may give later than
+            // the short time-out that keeps the stalled requests brief. No request starts between here and the
+            // next step, so the first one of the case already has its time-out.
+            TimeManager::SetRequestTimeout(std::string_view(c.mode) == "stall" ? 0.3 : 5.0);
             Serve(c.mode, c.header);
             // Once a request in the new mode has arrived, the routine is done with the old ones (it asks one at a
             // time); once a third has arrived, it has set Now from the second and logged what it logs.
