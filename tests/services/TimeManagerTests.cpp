@@ -119,13 +119,7 @@ protected:
     }
     // Steps frames until `done` holds or 10 s of wall time passed (answers come over real sockets).
     bool StepUntilReal(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            Step(1, 0.05f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return EngineFixture::StepUntilReal(done, 0.05f, 10, std::chrono::milliseconds(1));
     }
 
     // The table of answers, under one zone.
