@@ -19,9 +19,14 @@ function(vorn_add_subdirs_in dir)
 endfunction()
 
 # A GoogleTest executable registered with CTest; its tests carry the executable's name as label (the tsan
-# test preset picks suites by label).
+# test preset picks suites by label). Each test's own time limit is what applies (ctest --timeout and the
+# presets' timeout only reach tests without one); sanitized builds run several times slower.
 function(vorn_add_test name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE vorn_test_common GTest::gtest GTest::gmock)
-  gtest_discover_tests(${name} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS ${name})
+  set(timeout 120)
+  if(VORN_SANITIZE OR VORN_TSAN)
+    set(timeout 300)
+  endif()
+  gtest_discover_tests(${name} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${timeout} LABELS ${name})
 endfunction()

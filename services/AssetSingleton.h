@@ -11,6 +11,18 @@
 
 namespace VornGame::Core {
 
+namespace detail {
+// The slow path of the settings-asset singletons (AssetSingleton, DataDefault): the settings asset named
+// after T, or a new T when the table's entry of that name is another class, recorded in `slot`.
+template <class T>
+SingletonRef<T> TakeSettingsAsset(SingletonSlot<T>& slot) {
+    vorn::Ref<T> found = SettingLoader::LoadSettingData<T>();
+    if (!found.Get()) found = vorn::MakeRef<T>();
+    slot.Set(found);
+    return SingletonRef<T>(slot.Get());
+}
+}  // namespace detail
+
 template <class T>
 class AssetSingleton : public vorn::engine::SettingsAsset {
     VORN_CLASS(AssetSingleton, vorn::engine::SettingsAsset)
@@ -19,7 +31,7 @@ public:
     static SingletonRef<T> Instance() {
         if (inst.Get()) [[likely]]
             return SingletonRef<T>(inst.Get());
-        return Take();
+        return detail::TakeSettingsAsset(inst);
     }
 
 protected:
@@ -33,13 +45,6 @@ protected:
     }
 
 private:
-    static SingletonRef<T> Take() {
-        vorn::Ref<T> found = SettingLoader::LoadSettingData<T>();
-        if (!found.Get()) found = vorn::MakeRef<T>();
-        inst.Set(found);
-        return SingletonRef<T>(inst.Get());
-    }
-
     static SingletonSlot<T> inst;
 };
 

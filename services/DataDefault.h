@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/engine/SettingsAsset.h"
-#include "services/SettingLoader.h"
+#include "services/AssetSingleton.h"
 #include "services/SingletonBase.h"
 #include "services/SingletonRef.h"
 
@@ -21,10 +21,7 @@ public:
     static SingletonRef<T> Instance() {
         if (inst.Get()) [[likely]]
             return SingletonRef<T>(inst.Get());
-        vorn::Ref<T> found = SettingLoader::LoadSettingData<T>();
-        if (!found.Get()) found = vorn::MakeRef<T>();
-        inst.Set(found);
-        return SingletonRef<T>(inst.Get());
+        return detail::TakeSettingsAsset(inst);
     }
 
     // Not read at run time.

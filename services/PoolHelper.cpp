@@ -22,28 +22,24 @@ constexpr float kDestroyTime = -1;
 constexpr bool kForceClone = false;
 const glm::quat kIdentity(1.0f, 0.0f, 0.0f, 0.0f);
 
+// The package's spawner; made, with a pool of `location` created at once, when there is none yet.
+Ref<Spawner> SpawnerFor(const std::string& location) {
+    if (PoolSystem::ContainsSpawner(PoolHelper::PackageName)) return PoolSystem::GetSpawner(PoolHelper::PackageName);
+    Ref<Spawner> spawner = PoolSystem::CreateSpawner(PoolHelper::PackageName);
+    spawner->CreatePoolSync(location, kDontDestroy, kInitCapacity, kMaxCapacity, kDestroyTime);
+    return spawner;
+}
+
 }  // namespace
 
 Ref<SpawnHandle> PoolHelper::SpawnSync(const std::string& location, vorn::engine::Transform* parent) {
-    Ref<Spawner> spawner;
-    if (PoolSystem::ContainsSpawner(PackageName)) {
-        spawner = PoolSystem::GetSpawner(PackageName);
-    } else {
-        spawner = PoolSystem::CreateSpawner(PackageName);
-        spawner->CreatePoolSync(location, kDontDestroy, kInitCapacity, kMaxCapacity, kDestroyTime);
-    }
+    Ref<Spawner> spawner = SpawnerFor(location);
     return spawner->SpawnSync(location, parent, kForceClone, {});
 }
 
 Ref<SpawnHandle> PoolHelper::SpawnSync(const std::string& location, vorn::engine::Transform* parent,
                                        const glm::vec3& pos) {
-    Ref<Spawner> spawner;
-    if (PoolSystem::ContainsSpawner(PackageName)) {
-        spawner = PoolSystem::GetSpawner(PackageName);
-    } else {
-        spawner = PoolSystem::CreateSpawner(PackageName);
-        spawner->CreatePoolSync(location, kDontDestroy, kInitCapacity, kMaxCapacity, kDestroyTime);
-    }
+    Ref<Spawner> spawner = SpawnerFor(location);
     return spawner->SpawnSync(location, parent, pos, kIdentity, kForceClone, {});
 }
 

@@ -13,10 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <malloc.h>
-#include <new>
 #include <vector>
 
 #include "kernel/EttScene.h"
@@ -26,41 +23,14 @@
 #include "kernel/KernelStartup.h"
 #include "kernel/Root.h"
 #include "platform/rt/Module.h"
+#include "tests/common/CountingAllocator.h"
 
 VORN_MODULE("Bench.Kernel");
 
-// --- allocation counting -------------------------------------------------------
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-// Bytes are what the allocator reserves for each block (its usable size).
-long allocations = 0;
-long long liveBytes = 0;
-
-void* Allocate(std::size_t n) {
-    void* p = std::malloc(n ? n : 1);
-    if (p == nullptr) throw std::bad_alloc();
-    ++allocations;
-    liveBytes += static_cast<long long>(malloc_usable_size(p));
-    return p;
-}
-void Free(void* p) noexcept {
-    if (p == nullptr) return;
-    liveBytes -= static_cast<long long>(malloc_usable_size(p));
-    std::free(p);
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return Allocate(n); }
-void* operator new[](std::size_t n) { return Allocate(n); }
-void operator delete(void* p) noexcept { Free(p); }
-void operator delete[](void* p) noexcept { Free(p); }
-void operator delete(void* p, std::size_t) noexcept { Free(p); }
-void operator delete[](void* p, std::size_t) noexcept { Free(p); }
-
 using namespace VornGame;
 using vorn::Ref;
+using vorn::test::Allocations;
+using vorn::test::LiveBytes;
 
 namespace BenchKernel {
 
@@ -194,10 +164,10 @@ void BM_UpdatePass(benchmark::State& state) {
         for (Plain* p : plain) p->Update();
         benchmark::ClobberMemory();
         auto p1 = std::chrono::steady_clock::now();
-        const long before = allocations;
+        const long before = Allocations();
         events.Update();
         auto p2 = std::chrono::steady_clock::now();
-        passAllocations += allocations - before;
+        passAllocations += Allocations() - before;
         plainSeconds += Seconds(p0, p1);
         passSeconds += Seconds(p1, p2);
     }
@@ -225,8 +195,8 @@ void BM_CreateAndDispose(benchmark::State& state) {
     double createSeconds = 0, disposeSeconds = 0;
     long long createAllocations = 0, createBytes = 0;
     auto round = [&] {
-        const long a0 = allocations;
-        const long long b0 = liveBytes;
+        const long a0 = Allocations();
+        const long long b0 = LiveBytes();
         auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < n; ++i) {
             Unit* unit = holder->AddChild<Unit>().Get();
@@ -234,8 +204,8 @@ void BM_CreateAndDispose(benchmark::State& state) {
             units[i] = unit;
         }
         auto t1 = std::chrono::steady_clock::now();
-        const long a1 = allocations;
-        const long long b1 = liveBytes;
+        const long a1 = Allocations();
+        const long long b1 = LiveBytes();
         for (Unit* unit : units) unit->Dispose();
         auto t2 = std::chrono::steady_clock::now();
         createSeconds += Seconds(t0, t1);

@@ -5,10 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <new>
 #include <vector>
 
 #include "kernel/World.h"
@@ -27,26 +25,10 @@
 #include "services/SettingLoader.h"
 #include "services/SimpleSingleton.h"
 #include "services/UpdateManager.h"
+#include "tests/common/CountingAllocator.h"
 #include "tools/vorn-pack/PackBuilder.h"
 
 VORN_MODULE("Bench.Services");
-
-// --- allocation counting -------------------------------------------------------
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-bool counting = false;
-long allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t n) {
-    if (counting) ++allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace VornGame::Core;
 namespace fs = std::filesystem;
@@ -223,11 +205,9 @@ void BM_BehaviourNonAllocPass(benchmark::State& state) {
     auto& owners = Owners();
     long passAllocations = 0;
     for (auto _ : state) {
-        allocations = 0;
-        counting = true;
+        const long before = vorn::test::Allocations();
         for (auto& owner : owners) owner->Pass();
-        counting = false;
-        passAllocations += allocations;
+        passAllocations += vorn::test::Allocations() - before;
     }
     state.counters["allocs_per_pass"] = static_cast<double>(passAllocations) / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * kOwners * 10);
@@ -239,11 +219,9 @@ void BM_EngineFrameWithBehaviourNonAlloc(benchmark::State& state) {
     Owners();
     long frameAllocations = 0;
     for (auto _ : state) {
-        allocations = 0;
-        counting = true;
+        const long before = vorn::test::Allocations();
         vorn::engine::Engine::Step(1.0f / 60);
-        counting = false;
-        frameAllocations += allocations;
+        frameAllocations += vorn::test::Allocations() - before;
     }
     state.counters["allocs_per_frame"] =
         static_cast<double>(frameAllocations) / static_cast<double>(state.iterations());

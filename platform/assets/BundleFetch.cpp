@@ -104,13 +104,25 @@ public:
         ScheduleLocked(lock);
     }
 
-    // The attempt is given up: its temp file goes. Harmless after it was stored.
+    // The attempt is given up: its temp file is gone when this returns, so whoever sees the download
+    // stopped finds nothing left behind. Harmless after it was stored. A worker writing a chunk of it
+    // stops after that chunk; the wait is for that one write.
     void Drop() {
         std::unique_lock lock(mutex_);
-        if (dropRequested_) return;
-        dropRequested_ = true;
-        room_.notify_all();
-        ScheduleLocked(lock);
+        if (!dropRequested_) {
+            dropRequested_ = true;
+            dropping_.store(true, std::memory_order_release);
+            room_.notify_all();
+        }
+        if (running_) {
+            idle_.wait(lock, [this] { return !running_; });
+            return;
+        }
+        // No worker holds the job (one that picks it up later finds nothing to do): the file goes here.
+        chunks_.clear();
+        queued_ = 0;
+        CloseAndRemove();
+        if (GetState() == State::Receiving) state_.store(State::Dropped, std::memory_order_release);
     }
 
     State GetState() const { return state_.load(std::memory_order_acquire); }
@@ -124,6 +136,7 @@ public:
     // Worker: stores what is queued, then finishes or drops.
     void Run() {
         std::unique_lock lock(mutex_);
+        running_ = true;
         while (true) {
             if (dropRequested_) {
                 chunks_.clear();
@@ -153,7 +166,7 @@ public:
             std::string error;
             for (auto& chunk : batch) {
                 bytes += chunk.size();
-                if (!skip && error.empty()) error = Store(chunk);
+                if (!skip && error.empty() && !dropping_.load(std::memory_order_acquire)) error = Store(chunk);
             }
             lock.lock();
             queued_ -= bytes;
@@ -167,6 +180,8 @@ public:
             room_.notify_all();
         }
         scheduled_ = false;
+        running_ = false;
+        idle_.notify_all();
     }
 
 private:
@@ -264,10 +279,13 @@ private:
 
     std::mutex mutex_;
     std::condition_variable room_;
+    std::condition_variable idle_;  // a worker left Run
     std::deque<std::vector<char>> chunks_;
     std::vector<std::vector<char>> spare_;
     std::size_t queued_ = 0;
     bool scheduled_ = false, finishRequested_ = false, finished_ = false, dropRequested_ = false;
+    bool running_ = false;  // a worker is in Run: only it touches the file then
+    std::atomic<bool> dropping_{false};  // dropRequested_, for the worker between chunks
     bool failed_ = false;  // a write failed; error_ says why
     std::string error_;
     long status_ = 0;
@@ -404,10 +422,7 @@ void BundleFetch::StartAttempt() {
 void BundleFetch::EndAttempt() {
     if (request_ && !request_->IsDone()) request_->Abort();
     request_.Reset();
-    if (job_ && job_->GetState() != StoreJob::State::Stored) {
-        job_->Drop();
-        settling_.push_back(std::move(job_));
-    }
+    if (job_ && job_->GetState() != StoreJob::State::Stored) job_->Drop();
     job_.reset();
     if (!tempPath_.empty()) Reg().liveTemps.erase(tempPath_);
     tempPath_.clear();
@@ -416,7 +431,6 @@ void BundleFetch::EndAttempt() {
 void BundleFetch::Abort() {
     if (done_) return;
     EndAttempt();
-    settling_.clear();
     done_ = over_ = true;
     if (error_.empty()) error_ = "aborted";
 }
@@ -449,13 +463,8 @@ bool BundleFetch::Poll() {
         error_ = EscapeControl(failure, false);
         over_ = true;
     }
-    if (over_ && !done_) {
-        // Over once the files of the given-up attempts are gone, so a fetch leaves nothing behind.
-        for (const auto& job : settling_)
-            if (job->GetState() == StoreJob::State::Receiving) return false;
-        settling_.clear();
-        done_ = true;
-    }
+    // Given-up attempts removed their files as they ended, so a fetch over leaves nothing behind.
+    if (over_) done_ = true;
     if (done_ && !key_.empty()) {
         auto& r = Reg();
         if (auto it = r.byPath.find(key_); it != r.byPath.end() && it->second == this) r.byPath.erase(it);

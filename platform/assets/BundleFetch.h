@@ -5,7 +5,8 @@
 // body sink hands it the bytes on the network thread, one worker of a small shared pool hashes and
 // writes them in arrival order to the attempt's own temp file (Temp/<sha256>.<pid>-<n>.part), and when
 // the answer is complete the worker checks size and SHA-256 and only then renames that very file into
-// Bundles/. A failed, aborted or wrong attempt deletes its own temp file and nothing else.
+// Bundles/. A failed, aborted or wrong attempt deletes its own temp file and nothing else, before the
+// attempt counts as ended: a fetch that is over or aborted has left nothing in Temp/.
 //
 // Fetches into the cache are registered by the cache path of their bundle: the downloader and an
 // on-demand load asking for the same bundle share one fetch (BundleFetch::Join), which goes on while
@@ -78,7 +79,6 @@ private:
     int attempt_ = 0;
     Ref<http::Request> request_;
     std::shared_ptr<StoreJob> job_;
-    std::vector<std::shared_ptr<StoreJob>> settling_;  // given-up attempts, until their files are gone
     std::filesystem::path tempPath_;
     std::shared_ptr<const Bytes> memory_;
     std::string error_;

@@ -1,62 +1,53 @@
 #include "platform/ui/Tween.h"
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 #include <vector>
 
 #include "platform/engine/FrameHooks.h"
 #include "platform/engine/Time.h"
+#include "platform/tween/Ease.h"
 #include "platform/ui/Root.h"
 
 namespace vorn::ui {
 
-float Ease(EaseType type, float t) {
-    constexpr float kBack = 1.70158f;
-    constexpr float kBackInOut = kBack * 1.525f;
-    constexpr float kPi = std::numbers::pi_v<float>;
-    t = std::clamp(t, 0.0f, 1.0f);
+namespace {
+
+// The toolkit's curves are those of the tween engine, under the toolkit's own names.
+constexpr tween::Ease ToTweenEase(EaseType type) {
     switch (type) {
         case EaseType::Linear:
-            return t;
+            return tween::Ease::Linear;
         case EaseType::SineIn:
-            return 1 - std::cos(t * kPi / 2);
+            return tween::Ease::SineIn;
         case EaseType::SineOut:
-            return std::sin(t * kPi / 2);
+            return tween::Ease::SineOut;
         case EaseType::SineInOut:
-            return -(std::cos(kPi * t) - 1) / 2;
+            return tween::Ease::SineInOut;
         case EaseType::QuadIn:
-            return t * t;
+            return tween::Ease::QuadIn;
         case EaseType::QuadOut:
-            return -t * (t - 2);
+            return tween::Ease::QuadOut;
         case EaseType::QuadInOut:
-            return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t;
+            return tween::Ease::QuadInOut;
         case EaseType::CubicIn:
-            return t * t * t;
-        case EaseType::CubicOut: {
-            float u = t - 1;
-            return u * u * u + 1;
-        }
-        case EaseType::CubicInOut: {
-            if (t < 0.5f) return 4 * t * t * t;
-            float u = 2 * t - 2;
-            return 0.5f * u * u * u + 1;
-        }
+            return tween::Ease::CubicIn;
+        case EaseType::CubicOut:
+            return tween::Ease::CubicOut;
+        case EaseType::CubicInOut:
+            return tween::Ease::CubicInOut;
         case EaseType::BackIn:
-            return t * t * ((kBack + 1) * t - kBack);
-        case EaseType::BackOut: {
-            float u = t - 1;
-            return u * u * ((kBack + 1) * u + kBack) + 1;
-        }
-        case EaseType::BackInOut: {
-            float u = t * 2;
-            if (u < 1) return 0.5f * (u * u * ((kBackInOut + 1) * u - kBackInOut));
-            u -= 2;
-            return 0.5f * (u * u * ((kBackInOut + 1) * u + kBackInOut) + 2);
-        }
+            return tween::Ease::BackIn;
+        case EaseType::BackOut:
+            return tween::Ease::BackOut;
+        case EaseType::BackInOut:
+            return tween::Ease::BackInOut;
     }
-    return t;
+    return tween::Ease::Linear;
 }
+
+}  // namespace
+
+float Ease(EaseType type, float t) { return tween::Evaluate(ToTweenEase(type), t); }
 
 namespace {
 

@@ -50,7 +50,7 @@ enum class EaseType {
 VORN_ENUM(EaseType, Linear, SineIn, SineOut, SineInOut, QuadIn, QuadOut, QuadInOut, CubicIn, CubicOut, CubicInOut,
           BackIn, BackOut, BackInOut)
 
-// Eased progress for t in [0, 1].
+// Eased progress for t in [0, 1] (clamped; NaN counts as 0): the tween engine's curve of the same name.
 float Ease(EaseType type, float t);
 
 enum class ScreenMatchMode { MatchWidthOrHeight, MatchWidth, MatchHeight };

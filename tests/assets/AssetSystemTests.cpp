@@ -559,6 +559,28 @@ TEST_F(HostTest, CancelingFromTheErrorCallbackEndsTheDownloadThere) {
     ExpectCacheClean(v2.manifest);
 }
 
+// Mid-transfer (a worker has written the stalled file's first bytes): once CancelDownload returns, with no
+// frame in between, Temp/ is empty.
+TEST_F(HostTest, ACanceledDownloadHasLeftNothingInTempWhenTheCancelReturns) {
+    auto package = HostAt("v2");
+    const BundleInfo& codes = *v2.manifest.FindBundle("codes");
+    server->AddFault({.path = "/v2/codes_*", .stallSeconds = 20, .stallAfterBytes = 500});
+    auto downloader = package->CreateResourceDownloader(10, 0, 30);
+    downloader->BeginDownload();
+    const auto partWritten = [&] {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(Cache().TempDir(), ec))
+            if (entry.path().filename().string().starts_with(codes.sha256) && entry.file_size(ec) == 500) return true;
+        return false;
+    };
+    ASSERT_TRUE(StepUntilReal(partWritten, 1.0f / 60, 20, std::chrono::milliseconds(1)));
+    downloader->CancelDownload();
+    EXPECT_TRUE(std::filesystem::is_empty(Cache().TempDir())) << "leftovers in Temp/";
+    EXPECT_EQ(downloader->Status(), EOperationStatus::Failed);
+    EXPECT_EQ(downloader->Error(), "canceled");
+    ExpectCacheClean(v2.manifest);
+}
+
 TEST_F(HostTest, LeftoversOfAKilledDownloadAreDiscardedAndTheFileFetchedAgain) {
     auto package = HostAt("v2");
     const BundleInfo& codes = *v2.manifest.FindBundle("codes");

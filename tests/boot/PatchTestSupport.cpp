@@ -212,12 +212,7 @@ void PatchFixture::Restart() {
 }
 
 bool PatchFixture::RunUntil(const std::function<bool()>& done, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        Step(1);
-    }
-    return true;
+    return StepUntilReal(done, 1.0f / 60.0f, seconds);
 }
 
 bool PatchFixture::WaitDoneOrFailure(std::size_t failuresBefore) {

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include <unistd.h>
 
@@ -45,6 +46,20 @@ bool EngineFixture::StepUntil(const std::function<bool()>& done, int maxFrames, 
         Step(1, dt);
     }
     return done();
+}
+
+bool EngineFixture::StepUntilReal(const std::function<bool()>& done, float dt, double seconds,
+                                  std::chrono::microseconds pause) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        Step(1, dt);
+        if (pause.count() > 0)
+            std::this_thread::sleep_for(pause);
+        else
+            std::this_thread::yield();
+    }
+    return true;
 }
 
 void EngineFixture::WriteAppFile(const std::string& relativePath, const std::string& text) {

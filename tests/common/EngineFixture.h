@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -37,6 +38,11 @@ protected:
     // Steps until `done` holds (checked before each frame); false when
     // maxFrames frames passed without it.
     bool StepUntil(const std::function<bool()>& done, int maxFrames = 1000, float dt = 1.0f / 60.0f);
+    // For work that needs wall time (real sockets, worker threads): steps frames of `dt` until `done` holds
+    // (checked before each frame); false after `seconds` of wall time without it. Between frames the thread
+    // waits `pause` (none: it yields), so that game time does not race ahead of the other side.
+    bool StepUntilReal(const std::function<bool()>& done, float dt = 1.0f / 60.0f, double seconds = 10,
+                       std::chrono::microseconds pause = {});
 
     // Writes a file below the application folder, making its folders.
     void WriteAppFile(const std::string& relativePath, const std::string& text);

@@ -88,35 +88,32 @@ void PoolTest::Await(const Ref<AssetOperation>& op, int maxFrames) {
     ASSERT_TRUE(StepUntil([&] { return op->IsDone(); }, maxFrames)) << "operation did not finish";
 }
 
-Ref<ResourcePackage> PoolTest::InitOffline() {
-    Pack(WriteContent());
+Ref<ResourcePackage> PoolTest::InitDefaultPackage(const InitializeParameters& parameters) {
     auto package = AssetSystem::CreatePackage("DefaultPackage");
     AssetSystem::SetDefaultPackage(package);
-    OfflinePlayModeParameters p;
-    p.appDirectory = appDir;
-    p.dataDirectory = dataDir;
-    auto init = package->InitializeAsync(p);
+    auto init = package->InitializeAsync(parameters);
     Await(init);
     EXPECT_EQ(init->Status(), EOperationStatus::Succeed) << init->Error();
     return package;
+}
+
+Ref<ResourcePackage> PoolTest::InitOffline() {
+    Pack(WriteContent());
+    OfflinePlayModeParameters p;
+    p.appDirectory = appDir;
+    p.dataDirectory = dataDir;
+    return InitDefaultPackage(p);
 }
 
 Ref<ResourcePackage> PoolTest::InitSimulated() {
     WriteContent();
-    auto package = AssetSystem::CreatePackage("DefaultPackage");
-    AssetSystem::SetDefaultPackage(package);
     EditorSimulateModeParameters p;
     p.simulateContentRoot = contentDir;
-    auto init = package->InitializeAsync(p);
-    Await(init);
-    EXPECT_EQ(init->Status(), EOperationStatus::Succeed) << init->Error();
-    return package;
+    return InitDefaultPackage(p);
 }
 
 Ref<ResourcePackage> PoolTest::InitHost() {
     Pack(WriteContent());
-    auto package = AssetSystem::CreatePackage("DefaultPackage");
-    AssetSystem::SetDefaultPackage(package);
     HostPlayModeParameters p;
     p.appDirectory = appDir;
     p.dataDirectory = dataDir;
@@ -131,10 +128,7 @@ Ref<ResourcePackage> PoolTest::InitHost() {
     for (auto& name : ParseBuiltinFileList(ReadFileText(BuiltinLayout::For(appDir).FileList())))
         builtin->names.insert(name);
     p.buildinQueryServices = builtin;
-    auto init = package->InitializeAsync(p);
-    Await(init);
-    EXPECT_EQ(init->Status(), EOperationStatus::Succeed) << init->Error();
-    return package;
+    return InitDefaultPackage(p);
 }
 
 }  // namespace PoolTests

@@ -63,6 +63,10 @@ protected:
 
     std::filesystem::path contentDir;
     vorn::assets::Ed25519KeyPair keys = vorn::assets::GenerateEd25519KeyPair();
+
+private:
+    // Creates "DefaultPackage", makes it the default and initialises it; the test fails when that fails.
+    vorn::Ref<vorn::assets::ResourcePackage> InitDefaultPackage(const vorn::assets::InitializeParameters& parameters);
 };
 
 }  // namespace PoolTests

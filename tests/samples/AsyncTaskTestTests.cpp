@@ -3,10 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "platform/engine/Collision.h"
 #include "platform/engine/Input.h"
@@ -113,15 +111,7 @@ protected:
     }
 
     // Steps frames without game time until `done` holds (real I/O or worker threads), within 10 s.
-    bool HoldGameTimeUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            Step(1, 0);
-            std::this_thread::yield();
-        }
-        return true;
-    }
+    bool HoldGameTimeUntil(const std::function<bool()>& done) { return StepUntilReal(done, 0); }
 
     Strings Lines() const { return Logs(LogType::Log); }
 

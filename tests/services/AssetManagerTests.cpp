@@ -14,7 +14,7 @@
 #include "platform/rt/Exception.h"
 #include "platform/rt/Module.h"
 #include "services/AssetManager.h"
-#include "tests/common/EngineFixture.h"
+#include "tests/services/ServicesTestSupport.h"
 #include "tools/vorn-pack/PackBuilder.h"
 
 VORN_MODULE("Tests.Services");
@@ -109,16 +109,6 @@ protected:
     std::exception_ptr Failure(Task<T> task) {
         EXPECT_TRUE(StepUntil([&] { return task.IsCompleted(); }));
         return task.Exception();
-    }
-    template <class E>
-    static bool Is(std::exception_ptr e) {
-        try {
-            if (e) std::rethrow_exception(e);
-        } catch (const E&) {
-            return true;
-        } catch (...) {
-        }
-        return false;
     }
 
     // Nothing of the package is held once the unused assets are gone.

@@ -299,14 +299,14 @@ TEST_F(PoolManagerTest, HandingBackStopsTheTimerAndReuseStartsAFreshOne) {
 // plus the batch taken now), and the idle rule then takes them all.
 //
 // At 10,000 a frame this takes about 20 s (the engine's frame walks every idle copy's behaviour), so the
-// suite runs 600 frames of 2,000, and of 50 under the sanitizers (some 35 times the cost per object);
+// suite runs 600 frames of 2,000, and of 50 under asan and tsan (some 35 times the cost per object);
 // VORN_CHURN_BATCH=10000 runs the full scale by hand.
 int ChurnBatch() {
     if (const char* text = std::getenv("VORN_CHURN_BATCH")) return std::max(1, std::atoi(text));
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return 50;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
     return 50;
 #endif
 #endif

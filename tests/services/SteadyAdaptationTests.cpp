@@ -2,37 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "platform/engine/Application.h"
 #include "platform/engine/Camera.h"
 #include "platform/ugui/Canvas.h"
 #include "services/AdaptationBase.h"
 #include "services/AdaptationManager.h"
+#include "tests/common/CountingAllocator.h"
 #include "tests/common/EngineFixture.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// Counts every allocation of this test program. The replacement new takes its memory from malloc, so
-// free is the matching release.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(std::size_t n) {
-    ++allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace {
 
@@ -52,9 +28,9 @@ TEST_F(SteadyAdaptationTest, UnchangedScreensAllocateAndRaiseNothing) {
     Step(3);
     ASSERT_EQ(raises, 1);
 
-    const long before = allocations.load();
+    const long before = vorn::test::Allocations();
     Step(30);
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(vorn::test::Allocations() - before, 0);
     EXPECT_EQ(raises, 1);
 }
 

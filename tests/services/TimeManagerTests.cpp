@@ -7,6 +7,7 @@
 #include <climits>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/engine/Application.h"
@@ -118,13 +119,7 @@ protected:
     }
     // Steps frames until `done` holds or 10 s of wall time passed (answers come over real sockets).
     bool StepUntilReal(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            Step(1, 0.05f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return EngineFixture::StepUntilReal(done, 0.05f, 10, std::chrono::milliseconds(1));
     }
 
     // The table of answers, under one zone.
@@ -152,6 +147,10 @@ protected:
         for (const Case& c : cases) {
             const bool fallback = c.instant.Year() == 2030;
             if (fallback) device = c.instant;
+            // Every case but the stall needs the server's answer, which a loaded machine may give later than
+            // the short time-out that keeps the stalled requests brief. No request starts between here and the
+            // next step, so the first one of the case already has its time-out.
+            TimeManager::SetRequestTimeout(std::string_view(c.mode) == "stall" ? 0.3 : 5.0);
             Serve(c.mode, c.header);
             // Once a request in the new mode has arrived, the routine is done with the old ones (it asks one at a
             // time); once a third has arrived, it has set Now from the second and logged what it logs.

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "platform/engine/Application.h"
 #include "platform/http/Request.h"
@@ -73,14 +72,8 @@ protected:
         std::ofstream(root / name, std::ios::binary) << bytes;
     }
     // Steps frames until `done` holds or 10 s of wall time passed (bytes come over real sockets).
-    bool StepUntilReal(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            Step(1, 0.05f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+    bool StepUntilAnswered(const std::function<bool()>& done) {
+        return StepUntilReal(done, 0.05f, 10, std::chrono::milliseconds(1));
     }
 
     std::filesystem::path root;
@@ -96,7 +89,7 @@ TEST_F(WebRequestManagerTest, AGoodImageReachesTheCallbackOnce) {
         ++calls;
         got = std::move(t);
     });
-    ASSERT_TRUE(StepUntilReal([&] { return calls > 0; }));
+    ASSERT_TRUE(StepUntilAnswered([&] { return calls > 0; }));
     ASSERT_TRUE(got);
     EXPECT_EQ(got->Width(), 8);
     EXPECT_EQ(got->Height(), 4);
@@ -106,7 +99,7 @@ TEST_F(WebRequestManagerTest, AGoodImageReachesTheCallbackOnce) {
     EXPECT_TRUE(Logs(LogType::Log).empty());
 
     manager->LoadTexture(server->BaseUrl() + "/good.png", nullptr);  // no callback given
-    ASSERT_TRUE(StepUntilReal([&] { return server->CountRequests("/good.png") == 2; }));
+    ASSERT_TRUE(StepUntilAnswered([&] { return server->CountRequests("/good.png") == 2; }));
     Step(3);
     EXPECT_TRUE(Logs(LogType::Log).empty());
 }
@@ -131,7 +124,7 @@ TEST_F(WebRequestManagerTest, FailuresCallNothingAndOnlyLog) {
         WebRequestManager::SetNoBytesTimeout(std::string(c.path) == "/stall.png" ? 0.3 : 10);
         bool called = false;
         manager->LoadTexture(server->BaseUrl() + c.path, [&](Ref<Texture>) { called = true; });
-        ASSERT_TRUE(StepUntilReal([&] { return !Logs(LogType::Log).empty(); }));
+        ASSERT_TRUE(StepUntilAnswered([&] { return !Logs(LogType::Log).empty(); }));
         Step(3);
         EXPECT_FALSE(called);
         ASSERT_EQ(Logs(LogType::Log).size(), 1u);
@@ -142,7 +135,7 @@ TEST_F(WebRequestManagerTest, FailuresCallNothingAndOnlyLog) {
     vorn::engine::Application::SetIsDevelopmentBuild(false);
     ClearLogs();
     manager->LoadTexture(server->BaseUrl() + "/missing.png", [](Ref<Texture>) { ADD_FAILURE(); });
-    ASSERT_TRUE(StepUntilReal([&] { return server->CountRequests("/missing.png") == 2; }));
+    ASSERT_TRUE(StepUntilAnswered([&] { return server->CountRequests("/missing.png") == 2; }));
     Step(10);
     EXPECT_TRUE(Logs(LogType::Log).empty());
 }

@@ -1,34 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "platform/engine/Animator.h"
 #include "platform/ugui/Layout.h"
 #include "platform/ugui/ScrollRect.h"
+#include "tests/common/CountingAllocator.h"
 #include "tests/ugui/UiFixture.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// Counts every allocation of this test program. The replacement new takes its memory from malloc, so
-// free is the matching release.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(std::size_t n) {
-    ++allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 using namespace vorn;
 using namespace vorn::engine;
@@ -57,9 +33,9 @@ TEST_F(SteadyFrameTest, AFrameWithoutChangesAllocatesNothing) {
     MakeRef<SceneObject>("EventSystem")->AddComponent<UIEventSystem>();
     Step(3);  // first frames set things up
 
-    long before = allocations.load();
+    long before = vorn::test::Allocations();
     Step(10);
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(vorn::test::Allocations() - before, 0);
 }
 
 }  // namespace

@@ -270,6 +270,30 @@ TEST_F(LoaderTest, CompletionAfterDisposeFreesTheTexture) {
     EXPECT_THROW(bad->DataText(), InvalidCastException);
 }
 
+// Each toolkit curve at a point where it differs from its neighbours, and its exact ends.
+TEST(UIEase, EachCurveHasItsShapeAndEndsExactly) {
+    struct Case {
+        EaseType type;
+        float t, expected;
+    };
+    const Case cases[] = {
+        {EaseType::Linear, 0.3f, 0.3f},        {EaseType::SineIn, 0.5f, 0.29289f},
+        {EaseType::SineOut, 0.5f, 0.70711f},   {EaseType::SineInOut, 0.25f, 0.14645f},
+        {EaseType::QuadIn, 0.5f, 0.25f},       {EaseType::QuadOut, 0.5f, 0.75f},
+        {EaseType::QuadInOut, 0.25f, 0.125f},  {EaseType::CubicIn, 0.5f, 0.125f},
+        {EaseType::CubicOut, 0.5f, 0.875f},    {EaseType::CubicInOut, 0.25f, 0.0625f},
+        {EaseType::BackIn, 0.5f, -0.08770f},   {EaseType::BackOut, 0.5f, 1.08770f},
+        {EaseType::BackInOut, 0.25f, -0.09968f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(rt::EnumName(c.type));
+        EXPECT_NEAR(Ease(c.type, c.t), c.expected, 1e-4f);
+        EXPECT_EQ(Ease(c.type, 0.0f), 0.0f);
+        EXPECT_EQ(Ease(c.type, 1.0f), 1.0f);
+        EXPECT_EQ(Ease(c.type, 1.5f), 1.0f) << "progress past the end is clamped";
+    }
+}
+
 TEST_F(UITest, ScaleTweenRunsInUnscaledTimeAndCompletesOnce) {
     auto obj = MakeRef<Component>();
     obj->SetScale(0.8f, 0.8f);
