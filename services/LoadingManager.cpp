@@ -59,6 +59,14 @@ vorn::engine::Routine LoadingManager::LoadSceneAsync() {
     }
     const std::string name = operation->SceneName();
     operation->SetAllowSceneActivation(false);
+    // Loads run one after another and cannot be abandoned: a routine that stops before it let its load activate
+    // (the manager destroyed or its object deactivated) lets it go on, or every later load would wait behind it.
+    struct ReleaseOnStop {
+        vorn::Ref<vorn::engine::SceneLoadOperation> operation;
+        ~ReleaseOnStop() {
+            if (!operation->IsDone()) operation->SetAllowSceneActivation(true);
+        }
+    } release{operation};
     int nowProcess = 0;
     while (!operation->AllowSceneActivation()) {
         // A load that ended without a scene never reaches 100: stop instead of reporting it forever.

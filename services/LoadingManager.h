@@ -10,7 +10,9 @@
 //
 // Requests are not queued: each one starts its own routine and replaces what the handler compares with.
 // An out-of-range index, an empty or absent name and a name not in the build list raise nothing (the last
-// logs an error); a load the engine fails ends the routine with a logged error and no LoadEndEvent.
+// logs an error); a load the engine fails ends the routine with a logged error and no LoadEndEvent. A load
+// whose routine stops early (the manager destroyed, its object deactivated) is let go on: it activates without
+// further events, and later loads are not held behind it.
 
 #include <optional>
 #include <string>

@@ -7,7 +7,7 @@ VORN_TYPE(vorn::engine::Behaviour);
 
 namespace vorn::engine {
 
-Behaviour::Behaviour() = default;
+Behaviour::Behaviour() { isBehaviour_ = true; }
 Behaviour::~Behaviour() { detail::StopRoutinesOf(this); }
 
 bool Behaviour::IsActiveAndEnabled() const {
@@ -69,20 +69,22 @@ void EngineAccess::WakeBehaviour(Behaviour& b) {
 void EngineAccess::EnableBehaviour(Behaviour& b) {
     if (b.enableCalled_ || !b.IsAlive()) return;
     b.enableCalled_ = true;
+    registry::NoteRunnable(b);
     Guarded([&] { b.OnEnable(); });
 }
 
 void EngineAccess::DisableBehaviour(Behaviour& b) {
     if (!b.enableCalled_) return;
     b.enableCalled_ = false;
+    registry::NoteRunnable(b);
     Guarded([&] { b.OnDisable(); });
 }
 
 void EngineAccess::Wake(SceneObject& o) {
     Ref<SceneObject> hold(&o);
-    auto comps = o.components_;
+    auto comps = ComponentSnapshot(o);
     for (auto& c : comps) {
-        auto* b = dynamic_cast<Behaviour*>(c.Get());
+        auto* b = AsBehaviour(c.Get());
         if (!b || !b->IsAlive()) continue;
         if (!o.ActiveInHierarchy()) return;  // a callback deactivated it again
         WakeBehaviour(*b);
@@ -98,9 +100,9 @@ void EngineAccess::Wake(SceneObject& o) {
 
 void EngineAccess::Sleep(SceneObject& o) {
     Ref<SceneObject> hold(&o);
-    auto comps = o.components_;
+    auto comps = ComponentSnapshot(o);
     for (auto& c : comps)
-        if (auto* b = dynamic_cast<Behaviour*>(c.Get()); b && b->IsAlive()) {
+        if (auto* b = AsBehaviour(c.Get()); b && b->IsAlive()) {
             detail::StopRoutinesOf(b);
             DisableBehaviour(*b);
         }

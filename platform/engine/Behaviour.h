@@ -8,6 +8,7 @@
 // is disabled or destroyed.
 // Behaviours are updated in the order of their creation.
 
+#include <cstdint>
 #include <type_traits>
 
 #include "platform/engine/Component.h"
@@ -63,6 +64,8 @@ private:
     bool started_ = false;
     bool enableCalled_ = false;
     bool registered_ = false;
+    // Place in the engine's list of woken behaviours (none before it joins).
+    std::uint32_t slot_ = UINT32_MAX;
 };
 
 }  // namespace vorn::engine

@@ -51,8 +51,10 @@ protected:
 
 private:
     friend class SceneObject;
+    friend class Behaviour;
     friend struct EngineAccess;
     Ref<SceneObject> sceneObject_;
+    bool isBehaviour_ = false;
     Event<> onDestroyed_;
 };
 

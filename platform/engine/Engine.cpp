@@ -2,7 +2,9 @@
 #include "platform/engine/SplashScreen.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <thread>
 
@@ -29,6 +31,9 @@ struct EngineState {
     // Woken behaviours by creation (instance id); new ones wait in `joining`
     // so that passes never see the list change under them.
     std::vector<Ref<Behaviour>> behaviours;
+    // One bit per entry of `behaviours`: runnable (EngineAccess::Runnable). The frame's passes look only at the
+    // entries whose bit is set, so idle behaviours (a pool's parked copies) cost nothing a frame.
+    std::vector<std::uint64_t> runnable;
     std::vector<Ref<Behaviour>> joining;
     std::vector<Ref<Object>> destroyQueue;
     bool behaviourDestroyed = false;
@@ -41,7 +46,30 @@ EngineState& E() {
     return *e;
 }
 
+constexpr std::uint32_t kNoSlot = UINT32_MAX;
+
 bool ByCreation(const Ref<Behaviour>& a, const Ref<Behaviour>& b) { return a->InstanceID() < b->InstanceID(); }
+
+void SetBit(std::vector<std::uint64_t>& bits, std::size_t i, bool on) {
+    const std::uint64_t mask = std::uint64_t{1} << (i % 64);
+    if (on)
+        bits[i / 64] |= mask;
+    else
+        bits[i / 64] &= ~mask;
+}
+
+// Places and bits of the entries from `from` on, after the list moved them.
+void Reslot(std::size_t from) {
+    auto& e = E();
+    e.runnable.resize((e.behaviours.size() + 63) / 64);
+    const std::size_t firstWord = from / 64;
+    std::fill(e.runnable.begin() + static_cast<std::ptrdiff_t>(firstWord), e.runnable.end(), 0);
+    for (std::size_t i = firstWord * 64; i < e.behaviours.size(); ++i) {
+        Behaviour& b = *e.behaviours[i];
+        if (i >= from) EngineAccess::Slot(b) = static_cast<std::uint32_t>(i);
+        if (b.IsAlive() && EngineAccess::Runnable(b)) SetBit(e.runnable, i, true);
+    }
+}
 
 void JoinBehaviours() {
     auto& e = E();
@@ -50,11 +78,17 @@ void JoinBehaviours() {
     e.joining.clear();
     // Gone before they joined: the compaction may already have run.
     std::erase_if(joining, [](const Ref<Behaviour>& b) { return !b->IsAlive(); });
+    if (joining.empty()) return;
     std::sort(joining.begin(), joining.end(), ByCreation);
+    // Usually the newest: the merge and the new places touch only the end of the list.
+    const auto first = std::upper_bound(e.behaviours.begin(), e.behaviours.end(), joining.front(), ByCreation);
+    const auto from = static_cast<std::size_t>(first - e.behaviours.begin());
     auto mid = e.behaviours.insert(e.behaviours.end(), joining.begin(), joining.end());
-    std::inplace_merge(e.behaviours.begin(), mid, e.behaviours.end(), ByCreation);
+    std::inplace_merge(e.behaviours.begin() + static_cast<std::ptrdiff_t>(from), mid, e.behaviours.end(), ByCreation);
+    Reslot(from);
 }
 
+// Every listed behaviour (pause, quit).
 template <class F>
 void ForEachBehaviour(F&& fn) {
     auto& list = E().behaviours;
@@ -64,6 +98,26 @@ void ForEachBehaviour(F&& fn) {
     for (size_t i = 0; i < n && i < list.size(); ++i) {
         Behaviour* b = list[i].Get();
         if (b->IsAlive()) fn(*b);
+    }
+}
+
+// The listed behaviours whose bit is set, in creation order. The word is read again after each call: a callback
+// may enable or disable any behaviour, and one after the cursor is then visited (or skipped) in this same pass,
+// exactly as a walk over every entry would.
+template <class F>
+void ForEachRunnable(F&& fn) {
+    auto& e = E();
+    for (std::size_t w = 0; w < e.runnable.size(); ++w) {
+        std::uint64_t bits = e.runnable[w];
+        while (bits != 0) {
+            const auto bit = static_cast<unsigned>(std::countr_zero(bits));
+            const std::size_t i = w * 64 + bit;
+            if (i >= e.behaviours.size()) return;
+            Behaviour* b = e.behaviours[i].Get();
+            if (b->IsAlive()) fn(*b);
+            if (w >= e.runnable.size()) return;  // the engine was shut down from the callback
+            bits = bit == 63 ? 0 : e.runnable[w] & (~std::uint64_t{0} << (bit + 1));
+        }
     }
 }
 
@@ -85,7 +139,18 @@ void CompactBehaviours() {
     auto& e = E();
     if (!e.behaviourDestroyed) return;
     e.behaviourDestroyed = false;
-    std::erase_if(e.behaviours, [](const Ref<Behaviour>& b) { return !b->IsAlive(); });
+    auto& list = e.behaviours;
+    const auto first = std::find_if(list.begin(), list.end(), [](const Ref<Behaviour>& b) { return !b->IsAlive(); });
+    if (first == list.end()) return;
+    const auto from = static_cast<std::size_t>(first - list.begin());
+    list.erase(std::remove_if(first, list.end(),
+                              [](const Ref<Behaviour>& b) {
+                                  if (b->IsAlive()) return false;
+                                  EngineAccess::Slot(*b) = kNoSlot;
+                                  return true;
+                              }),
+               list.end());
+    Reslot(from);
 }
 
 void RunTiming(task::Timing t) {
@@ -113,6 +178,14 @@ void ReadAppFile(const std::string& appDir) {
 namespace registry {
 void AddBehaviour(Behaviour* b) { E().joining.emplace_back(b); }
 void NoteBehaviourDestroyed() { E().behaviourDestroyed = true; }
+void NoteRunnable(Behaviour& b) {
+    auto& e = E();
+    const std::uint32_t slot = EngineAccess::Slot(b);
+    // Not joined yet: its bit is set when it joins. A listed behaviour's slot is its place (kept by Reslot, and
+    // cleared when it leaves the list), so the list itself is not read here.
+    if (slot >= e.behaviours.size()) return;
+    SetBit(e.runnable, slot, EngineAccess::Runnable(b));
+}
 void QueueDestroy(Object* o) { E().destroyQueue.emplace_back(o); }
 }  // namespace registry
 
@@ -145,13 +218,13 @@ void Engine::Step(float dt) {
     Guarded([] { SceneManager::AdvanceLoads(); });
     // 3. start-up of behaviours woken since the last frame
     JoinBehaviours();
-    ForEachBehaviour([](Behaviour& b) {
+    ForEachRunnable([](Behaviour& b) {
         if (EngineAccess::Started(b) || !b.IsActiveAndEnabled()) return;
         EngineAccess::Started(b) = true;
         EngineAccess::CallStart(b);
     });
     // 4. update
-    ForEachBehaviour([](Behaviour& b) {
+    ForEachRunnable([](Behaviour& b) {
         if (EngineAccess::Started(b) && b.IsActiveAndEnabled()) EngineAccess::CallUpdate(b);
     });
     Guarded([] { FrameHooks::Run(FramePhase::Update); });
@@ -159,14 +232,14 @@ void Engine::Step(float dt) {
     detail::RunRoutines();
     Guarded([] { detail::AdvanceAnimators(); });
     // 5. late update
-    ForEachBehaviour([](Behaviour& b) {
+    ForEachRunnable([](Behaviour& b) {
         if (EngineAccess::Started(b) && b.IsActiveAndEnabled()) EngineAccess::CallLateUpdate(b);
     });
     Guarded([] { FrameHooks::Run(FramePhase::LateUpdate); });
     RunTiming(task::Timing::LateUpdate);
     // the immediate-mode GUI pass
     Gui::BeginPass();
-    ForEachBehaviour([](Behaviour& b) {
+    ForEachRunnable([](Behaviour& b) {
         if (EngineAccess::Started(b) && b.IsActiveAndEnabled()) EngineAccess::CallGui(b);
     });
     Gui::EndPass();
@@ -222,7 +295,9 @@ void Engine::Shutdown() {
     ProcessDestroyQueue();
     Resources::UnloadAll();
     detail::ClearRoutines();
+    for (auto& b : e.behaviours) EngineAccess::Slot(*b) = kNoSlot;
     e.behaviours.clear();
+    e.runnable.clear();
     e.joining.clear();
     e.destroyQueue.clear();
     e.behaviourDestroyed = false;

@@ -1,11 +1,15 @@
 #pragma once
 // Engine internals shared by the engine's own sources; not for other code.
 
+#include <array>
+#include <cstdint>
 #include <exception>
+#include <iterator>
 #include <vector>
 
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Console.h"
+#include "platform/engine/Scene.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 
@@ -22,6 +26,31 @@ void Guarded(F&& fn) noexcept {
         Console::Exception(std::current_exception());
     }
 }
+
+// A copy of a short list of references taken before callbacks that may change the list: held inline up to N,
+// so walking an object's components or a few children allocates nothing.
+template <class T, std::size_t N = 8>
+class RefSnapshot {
+public:
+    template <class It>
+    RefSnapshot(It first, It last) : size_(static_cast<std::size_t>(std::distance(first, last))) {
+        if (size_ <= N)
+            std::copy(first, last, inline_.begin());
+        else
+            heap_.assign(first, last);
+    }
+    RefSnapshot(RefSnapshot&&) noexcept = default;
+    RefSnapshot(const RefSnapshot&) = delete;
+    RefSnapshot& operator=(const RefSnapshot&) = delete;
+    Ref<T>* begin() { return size_ <= N ? inline_.data() : heap_.data(); }
+    Ref<T>* end() { return begin() + size_; }
+    std::size_t size() const { return size_; }
+
+private:
+    std::size_t size_;
+    std::array<Ref<T>, N> inline_;
+    std::vector<Ref<T>> heap_;
+};
 
 struct EngineAccess {
     // Lifecycle of a subtree whose activity in the hierarchy just changed.
@@ -60,6 +89,9 @@ struct EngineAccess {
     static void CallDestroy(Behaviour& b) { b.OnDestroy(); }
     static bool& Started(Behaviour& b) { return b.started_; }
     static bool Awoken(const Behaviour& b) { return b.awoken_; }
+    // OnEnable delivered and no OnDisable since: enabled on an object active in the hierarchy.
+    static bool Runnable(const Behaviour& b) { return b.enableCalled_; }
+    static std::uint32_t& Slot(Behaviour& b) { return b.slot_; }
 
     static void DestroyNow(Object& o) { o.DestroyNow(); }
     // Reference fields of a destroyed component let go, so components referring to each other
@@ -80,18 +112,30 @@ struct EngineAccess {
     // The two halves of Place: attach all roots of a scene first, then wake them.
     static void Attach(SceneObject& root, Scene* scene, Transform* parent);
     static void Awaken(SceneObject& root);
-    static void SetSceneOfSubtree(SceneObject& obj, Scene* scene);
-    static Scene* SceneOf(const SceneObject& obj) { return obj.scene_; }
+    // The scene of a subtree whose root is `obj` (its own root, or about to become one).
+    static void SetSceneOfSubtree(SceneObject& obj, Scene* scene) { obj.scene_ = scene; }
+    // The scene of the object's root: only a root keeps it, so moving a subtree writes one object.
+    static Scene* SceneOf(const SceneObject& obj) {
+        const SceneObject* o = &obj;
+        while (o->transform_ && o->transform_->parent_ && o->transform_->parent_->OwnerObject())
+            o = o->transform_->parent_->OwnerObject();
+        return o->scene_;
+    }
     static const std::vector<Ref<Component>>& Components(const SceneObject& obj) { return obj.components_; }
     static Transform* TransformOf(const SceneObject& obj) { return obj.transform_; }
     static const Transform::ChildList& Children(const Transform& t) { return t.children_; }
-    // A copy of the children to walk while callbacks may change them (no allocation when there are none).
-    static std::vector<Ref<Transform>> ChildSnapshot(const Transform& t) {
-        return std::vector<Ref<Transform>>(t.children_.begin(), t.children_.end());
+    // A copy of the children to walk while callbacks may change them (no allocation for a few).
+    static RefSnapshot<Transform> ChildSnapshot(const Transform& t) {
+        return RefSnapshot<Transform>(t.children_.begin(), t.children_.end());
     }
+    static RefSnapshot<Component> ComponentSnapshot(const SceneObject& obj) {
+        return RefSnapshot<Component>(obj.components_.begin(), obj.components_.end());
+    }
+    // Without a dynamic_cast: the lifecycle walks ask this of every component.
+    static Behaviour* AsBehaviour(Component* c) { return c && c->isBehaviour_ ? static_cast<Behaviour*>(c) : nullptr; }
     static const Transform* ParentOf(const Transform& t) { return t.parent_; }
     static void CopyLayout(Transform& to, const Transform& from) { to.CopyLayoutFrom(from); }
-    static std::vector<Ref<SceneObject>>& Roots(Scene& scene);
+    static Scene::RootList& Roots(Scene& scene);
 };
 
 // Takes an object out of a hierarchy list (children, scene roots), where it is at most once. Looks at the first
@@ -118,6 +162,9 @@ namespace registry {
 void AddBehaviour(Behaviour* b);
 // A woken behaviour was destroyed: the list drops it at the end of the frame.
 void NoteBehaviourDestroyed();
+// A listed behaviour's OnEnable or OnDisable was just delivered (EngineAccess::Runnable changed): the frame's
+// passes visit only the runnable ones.
+void NoteRunnable(Behaviour& b);
 void QueueDestroy(Object* o);
 // The scene new root objects join (the active scene).
 Scene* DefaultScene();

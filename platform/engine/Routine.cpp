@@ -154,7 +154,12 @@ void StopRoutineCore(RoutineCore* core) {
 }
 
 void StopRoutinesOf(const Behaviour* owner) {
-    auto snapshot = List();
+    // Most behaviours that go to sleep or die run no routine: look before copying the list.
+    auto& list = List();
+    if (std::none_of(list.begin(), list.end(),
+                     [owner](const Ref<RoutineCore>& c) { return c->owner == owner && !c->done; }))
+        return;
+    auto snapshot = list;
     for (auto& c : snapshot)
         if (c->owner == owner && !c->done) StopRoutineCore(c.Get());
 }

@@ -8,20 +8,13 @@ Scene::Scene(std::string name, int buildIndex, std::string path)
     : name_(std::move(name)), buildIndex_(buildIndex), path_(std::move(path)) {}
 Scene::~Scene() = default;
 
-std::vector<Ref<SceneObject>>& EngineAccess::Roots(Scene& scene) { return scene.roots_; }
-
-void EngineAccess::SetSceneOfSubtree(SceneObject& obj, Scene* scene) {
-    obj.scene_ = scene;
-    if (!obj.transform_) return;
-    for (auto& t : obj.transform_->children_)
-        if (t->OwnerObject()) SetSceneOfSubtree(*t->OwnerObject(), scene);
-}
+Scene::RootList& EngineAccess::Roots(Scene& scene) { return scene.roots_; }
 
 void EngineAccess::Attach(SceneObject& root, Scene* scene, Transform* parent) {
     if (parent) {
         root.transform_->parent_ = parent;
         parent->children_.push_back(Ref<Transform>(root.transform_));
-        scene = parent->OwnerObject() ? parent->OwnerObject()->scene_ : nullptr;
+        scene = parent->OwnerObject() ? SceneOf(*parent->OwnerObject()) : nullptr;
     } else if (scene) {
         scene->roots_.push_back(Ref<SceneObject>(&root));
     }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/HierarchyList.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/rt/Ref.h"
 
@@ -11,6 +12,9 @@ namespace vorn::engine {
 
 class Scene : public RefCounted {
 public:
+    // Root objects in order: copies placed and destroyed in creation order leave from the front.
+    using RootList = HierarchyList<SceneObject>;
+
     Scene(std::string name, int buildIndex, std::string path = {});
     ~Scene() override;
 
@@ -21,7 +25,7 @@ public:
     const std::string& Path() const { return path_; }
     bool IsLoaded() const { return loaded_; }
     int RootCount() const { return static_cast<int>(roots_.size()); }
-    std::vector<Ref<SceneObject>> GetRootSceneObjects() const { return roots_; }
+    std::vector<Ref<SceneObject>> GetRootSceneObjects() const { return {roots_.begin(), roots_.end()}; }
 
 private:
     friend struct EngineAccess;
@@ -30,7 +34,7 @@ private:
     int buildIndex_;
     std::string path_;
     bool loaded_ = true;
-    std::vector<Ref<SceneObject>> roots_;
+    RootList roots_;
 };
 
 }  // namespace vorn::engine

@@ -239,7 +239,10 @@ void Object::DontDestroyOnLoad(Object* obj) {
     EngineAccess::SetSceneOfSubtree(*root, target);
 }
 
-bool SceneObject::SurvivesSceneChanges() const { return scene_ && S().survivors.Get() == scene_; }
+bool SceneObject::SurvivesSceneChanges() const {
+    Scene* scene = EngineAccess::SceneOf(*this);
+    return scene && S().survivors.Get() == scene;
+}
 
 Ref<SceneObject> Object::Instantiate(SceneObject* original, Transform* parent) {
     if (!original) throw ArgumentNullException("original");

@@ -72,7 +72,7 @@ void SceneObject::SetLayer(int layer) {
 
 Ref<Scene> SceneObject::GetScene() const {
     ThrowIfDestroyed();
-    return Ref<Scene>(scene_);
+    return Ref<Scene>(EngineAccess::SceneOf(*this));
 }
 
 const std::vector<Ref<Component>>& SceneObject::LiveComponents() const {
@@ -106,7 +106,7 @@ Ref<Component> SceneObject::AddComponentInstance(Ref<Component> c) {
     ThrowIfDestroyed();  // a required component's callbacks may have destroyed the object
     c->sceneObject_ = Ref<SceneObject>(this);
     components_.push_back(c);
-    if (auto* b = dynamic_cast<Behaviour*>(c.Get()); b && ActiveInHierarchy()) {
+    if (auto* b = EngineAccess::AsBehaviour(c.Get()); b && ActiveInHierarchy()) {
         Ref<SceneObject> self(this);
         EngineAccess::WakeBehaviour(*b);
         if (b->IsAlive() && b->Enabled() && ActiveInHierarchy()) EngineAccess::EnableBehaviour(*b);
@@ -281,9 +281,9 @@ void SceneObject::DestroyNow() {
     Ref<SceneObject> self(this);
     destroying_ = true;
     if (ActiveInHierarchy()) EngineAccess::Sleep(*this);
-    auto comps = components_;
+    auto comps = EngineAccess::ComponentSnapshot(*this);
     for (auto& c : comps)
-        if (auto* b = dynamic_cast<Behaviour*>(c.Get()); b && b->IsAlive()) {
+        if (auto* b = EngineAccess::AsBehaviour(c.Get()); b && b->IsAlive()) {
             detail::StopRoutinesOf(b);
             if (!EngineAccess::Awoken(*b)) continue;
             Guarded([&] { EngineAccess::CallDestroy(*b); });
@@ -299,14 +299,14 @@ void SceneObject::DestroyNow() {
         EraseFromHierarchy(EngineAccess::Roots(*scene_), this);
     }
     MarkDead();
-    comps = std::move(components_);
+    auto owned = std::move(components_);
     components_.clear();
-    for (auto& c : comps) {
+    for (auto& c : owned) {
         if (!c->IsAlive()) continue;
         EngineAccess::MarkDead(*c);
         Guarded([&] { c->onDestroyed_.Raise(); });
     }
-    for (auto& c : comps) EngineAccess::ReleaseReferences(*c);
+    for (auto& c : owned) EngineAccess::ReleaseReferences(*c);
     // Children still listed are being destroyed further up the stack (one of them destroyed this object
     // from its callbacks): their parent transform may go with this object.
     for (auto& t : transform_->children_) t->parent_ = nullptr;

@@ -134,6 +134,7 @@ private:
 
     std::vector<Ref<Component>> components_;
     Transform* transform_ = nullptr;
+    // Kept by roots only (EngineAccess::SceneOf); a child's is left as it was.
     Scene* scene_ = nullptr;
     bool activeSelf_ = true;
     bool dormant_ = false;

@@ -67,6 +67,11 @@ bool Transform::IsChildOf(const Transform* ancestor) const {
     return false;
 }
 
+Transform::ParentFrame Transform::FrameOf(const Transform* parent) {
+    if (!parent) return {};
+    return {parent->LocalToWorldMatrix(), parent->Rotation(), parent->LossyScale()};
+}
+
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     ThrowIfDestroyed();
     if (parent == parent_) return;
@@ -78,26 +83,32 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Ref<Transform> self(this);
     SceneObject* obj = OwnerObject();
     Ref<SceneObject> holdObj(obj);
-    glm::vec3 wpos = Position(), wscale = LossyScale();
-    glm::quat wrot = Rotation();
+    const ParentFrame before = FrameOf(parent_);
+    const glm::vec3 wpos(before.matrix * glm::vec4(LocalPosition(), 1.0f));
+    const glm::quat wrot = before.rotation * localRotation_;
+    const glm::vec3 wscale = before.scale * localScale_;
     bool wasActive = obj->ActiveInHierarchy();
+    Scene* scene = EngineAccess::SceneOf(*obj);
 
     if (parent_) {
         EraseFromHierarchy(parent_->children_, this);
-    } else if (Scene* s = EngineAccess::SceneOf(*obj)) {
-        EraseFromHierarchy(EngineAccess::Roots(*s), obj);
+    } else if (scene) {
+        EraseFromHierarchy(EngineAccess::Roots(*scene), obj);
     }
     parent_ = parent;
     if (parent) {
         parent->children_.push_back(self);
-        EngineAccess::SetSceneOfSubtree(*obj, EngineAccess::SceneOf(*parent->OwnerObject()));
-    } else if (Scene* s = EngineAccess::SceneOf(*obj)) {
-        EngineAccess::Roots(*s).push_back(holdObj);
+    } else {
+        // A root again: it keeps the scene it was in.
+        EngineAccess::SetSceneOfSubtree(*obj, scene);
+        if (scene) EngineAccess::Roots(*scene).push_back(holdObj);
     }
-    if (worldPositionStays) {
-        SetPosition(wpos);
-        SetRotation(wrot);
-        glm::vec3 ps = parent ? parent->LossyScale() : glm::vec3(1.0f);
+    // Under a parent placed like the old one (pool holders, both at the origin) the local values already are
+    // the answer; working them out again would only add rounding.
+    if (const ParentFrame after = FrameOf(parent); worldPositionStays && !(after == before)) {
+        SetLocalPosition(parent ? glm::vec3(glm::inverse(after.matrix) * glm::vec4(wpos, 1.0f)) : wpos);
+        localRotation_ = glm::normalize(parent ? glm::inverse(after.rotation) * wrot : wrot);
+        const glm::vec3 ps = after.scale;
         for (int i = 0; i < 3; ++i) localScale_[i] = ps[i] != 0.0f ? wscale[i] / ps[i] : wscale[i];
     }
     bool nowActive = obj->ActiveInHierarchy();

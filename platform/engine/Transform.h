@@ -3,7 +3,6 @@
 // and the hierarchy itself: a transform owns its children in sibling order.
 
 #include <array>
-#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/HierarchyList.h"
 #include "platform/engine/Rect.h"
 
 namespace vorn::engine {
@@ -18,8 +18,8 @@ namespace vorn::engine {
 class Transform : public Component {
     VORN_CLASS(Transform, Component)
 public:
-    // Children in sibling order. A deque: objects parked under one holder (pools) come and go at both ends.
-    using ChildList = std::deque<Ref<Transform>>;
+    // Children in sibling order: objects parked under one holder (pools) come and go at both ends.
+    using ChildList = HierarchyList<Transform>;
 
     Transform();
     ~Transform() override;
@@ -83,6 +83,14 @@ protected:
 private:
     friend class SceneObject;
     friend struct EngineAccess;
+    // World placement of a parent (none: the scene's origin).
+    struct ParentFrame {
+        glm::mat4 matrix{1.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::vec3 scale{1.0f};
+        bool operator==(const ParentFrame&) const = default;
+    };
+    static ParentFrame FrameOf(const Transform* parent);
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
     Transform* parent_ = nullptr;

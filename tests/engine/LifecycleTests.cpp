@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneManager.h"
@@ -247,6 +252,103 @@ TEST_F(LifecycleTest, PauseAndQuitReachEveryBehaviourThenQuitDestroysEverything)
     EXPECT_FALSE(a);
     EXPECT_FALSE(keeper);
     EXPECT_FALSE(Application::IsPlaying());
+}
+
+// Changes made by a behaviour during the update pass take effect at each behaviour's turn: one after the actor
+// runs in that pass or not, one before it waits for the next frame. 150 behaviours span three 64-entry words of
+// the engine's runnable set, so changes across a word are covered too.
+struct PassChange {
+    const char* label;
+    int actor;
+    std::function<void(std::vector<Ref<Probe>>&)> before;  // once every behaviour started
+    std::function<void(std::vector<Ref<Probe>>&)> during;  // in the actor's update
+    std::vector<int> skipped;                              // not updated in that frame
+    std::vector<int> skippedNext;                          // not updated in the frame after
+};
+
+class PassChangeTest : public EngineTest, public ::testing::WithParamInterface<PassChange> {};
+
+TEST_P(PassChangeTest, TakesEffectAtEachBehavioursTurn) {
+    constexpr int kCount = 150;
+    const PassChange& c = GetParam();
+    std::vector<Ref<Probe>> probes;
+    for (int i = 0; i < kCount; ++i) probes.push_back(AddProbe(*MakeRef<SceneObject>("O"), "p" + std::to_string(i)));
+    Step();
+    if (c.before) c.before(probes);
+    probes[static_cast<size_t>(c.actor)]->onUpdate = [&](Probe& self) {
+        self.onUpdate = nullptr;
+        c.during(probes);
+    };
+    auto updatedInFrame = [&] {
+        Journal().clear();
+        Step();
+        std::vector<int> out;
+        for (const auto& entry : Journal())
+            if (entry.ends_with(":Update")) out.push_back(std::stoi(entry.substr(1)));
+        return out;
+    };
+    auto allBut = [&](const std::vector<int>& skipped) {
+        std::vector<int> out;
+        for (int i = 0; i < kCount; ++i)
+            if (std::find(skipped.begin(), skipped.end(), i) == skipped.end()) out.push_back(i);
+        return out;
+    };
+    EXPECT_EQ(updatedInFrame(), allBut(c.skipped)) << "frame of the change";
+    EXPECT_EQ(updatedInFrame(), allBut(c.skippedNext)) << "frame after";
+}
+
+void Disable(std::vector<Ref<Probe>>& p, int i) { p[static_cast<size_t>(i)]->SetEnabled(false); }
+void Enable(std::vector<Ref<Probe>>& p, int i) { p[static_cast<size_t>(i)]->SetEnabled(true); }
+SceneObject& ObjectOf(std::vector<Ref<Probe>>& p, int i) { return *p[static_cast<size_t>(i)]->GetSceneObject(); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Update, PassChangeTest,
+    ::testing::Values(
+        PassChange{"DisablesALaterOneInItsWord", 3, nullptr, [](auto& p) { Disable(p, 10); }, {10}, {10}},
+        PassChange{"DisablesALaterOneInAnotherWord", 3, nullptr, [](auto& p) { Disable(p, 130); }, {130}, {130}},
+        PassChange{
+            "EnablesALaterOneInItsWord", 3, [](auto& p) { Disable(p, 10); }, [](auto& p) { Enable(p, 10); }, {}, {}},
+        PassChange{"EnablesAnEarlierOne", 100, [](auto& p) { Disable(p, 2); }, [](auto& p) { Enable(p, 2); }, {2}, {}},
+        PassChange{"DisablesAnEarlierOne", 100, nullptr, [](auto& p) { Disable(p, 2); }, {}, {2}},
+        PassChange{
+            "DeactivatesALaterObject", 3, nullptr, [](auto& p) { ObjectOf(p, 64).SetActive(false); }, {64}, {64}},
+        PassChange{"ActivatesALaterObject",
+                   3,
+                   [](auto& p) { ObjectOf(p, 120).SetActive(false); },
+                   [](auto& p) { ObjectOf(p, 120).SetActive(true); },
+                   {},
+                   {}},
+        PassChange{"DestroysALaterOneNow",
+                   3,
+                   nullptr,
+                   [](auto& p) { Object::DestroyImmediate(&ObjectOf(p, 65)); },
+                   {65},
+                   {65}},
+        PassChange{"TogglesItselfAtAWordsEnd",
+                   63,
+                   nullptr,
+                   [](auto& p) {
+                       Disable(p, 63);
+                       Enable(p, 63);
+                   },
+                   {},
+                   {}}),
+    [](const ::testing::TestParamInfo<PassChange>& info) { return std::string(info.param.label); });
+
+TEST_F(LifecycleTest, ABehaviourEnabledBeforeItEverStartedStartsOnceBeforeItsFirstUpdate) {
+    auto obj = MakeRef<SceneObject>("O");
+    auto actor = AddProbe(*obj, "actor");
+    auto late = AddProbe(*obj, "late");
+    late->SetEnabled(false);
+    Step();
+    actor->onUpdate = [&](Probe&) {
+        late->SetEnabled(false);
+        late->SetEnabled(true);
+    };
+    Step(2);
+    // Not started when enabled in the first of the two frames: no Update there, Start at the next start-up step.
+    EXPECT_EQ(Of("late"), (Strings{"Awake", "OnEnable", "OnDisable", "OnEnable", "Start", "OnDisable", "OnEnable",
+                                   "Update", "LateUpdate"}));
 }
 
 }  // namespace

@@ -176,5 +176,44 @@ TEST_F(LoadingManagerTest, DestroyingTheManagerRemovesItsSceneLoadedHandler) {
     EXPECT_EQ(Milestones(), std::vector<std::string>{"loaded:Game"});
 }
 
+// A manager that goes mid-load must not leave its load held back: loads run one after another, so every later
+// load would wait behind it.
+struct StopCase {
+    const char* label;
+    std::function<void(LoadingManager&)> stop;
+};
+
+class LoadingManagerStopTest : public LoadingManagerTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(LoadingManagerStopTest, ALoadWhoseManagerWentMidwayFinishesAndLaterLoadsComplete) {
+    manager->LoadScene("Game");
+    Step(10);
+    ASSERT_FALSE(Find("loaded:Game"));
+    ASSERT_GT(Progress().size(), 5u);
+    ASSERT_LT(Progress().back(), 1.0f) << "still loading";
+
+    GetParam().stop(*manager);
+    manager = nullptr;
+    Step();  // a deferred destruction happens at the end of this frame
+    const std::size_t shown = Progress().size();
+    vorn::Ref<vorn::engine::SceneLoadOperation> later = SceneManager::LoadSceneAsync("Start");
+    ASSERT_TRUE(later);
+    ASSERT_TRUE(StepUntil([&] { return later->IsDone(); }, 10)) << "the later load waited behind the held one";
+
+    EXPECT_EQ(Progress().size(), shown) << "no events after the routine stopped";
+    EXPECT_TRUE(Find("loaded:Game")) << "the load in progress finished first";
+    ASSERT_TRUE(later->LoadedScene());
+    EXPECT_EQ(SceneManager::GetActiveScene()->Name(), "Start");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, LoadingManagerStopTest,
+    ::testing::Values(StopCase{"ObjectDestroyedNow",
+                               [](LoadingManager& m) { vorn::engine::Object::DestroyImmediate(m.GetSceneObject()); }},
+                      StopCase{"ManagerDestroyedAtFrameEnd",
+                               [](LoadingManager& m) { vorn::engine::Object::Destroy(&m); }},
+                      StopCase{"ObjectDeactivated", [](LoadingManager& m) { m.GetSceneObject()->SetActive(false); }}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.label); });
+
 }  // namespace
 }  // namespace VornServicesTests
