@@ -63,7 +63,6 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool enableCalled_ = false;
-    bool registered_ = false;
     // Place in the engine's list of woken behaviours (none before it joins).
     std::uint32_t slot_ = UINT32_MAX;
 };

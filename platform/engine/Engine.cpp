@@ -310,8 +310,12 @@ void Engine::AddResetHook(std::function<void()> hook) { E().resetHooks.push_back
 
 void Engine::Reset() {
     // Higher layers registered later (link order), so they go first.
+    // By index: a hook may register another (the list can grow while it runs).
     auto& hooks = E().resetHooks;
-    for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) (*it)();
+    for (std::size_t i = hooks.size(); i-- > 0;) {
+        auto hook = hooks[i];
+        hook();
+    }
     Shutdown();
     Time::Reset();
     task::PlayerLoop::Clear();

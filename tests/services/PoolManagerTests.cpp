@@ -298,9 +298,8 @@ TEST_F(PoolManagerTest, HandingBackStopsTheTimerAndReuseStartsAFreshOne) {
 // copies never exceed what the reuse delay needs (handed back within the last 0.1 s at 60 frames a second,
 // plus the batch taken now), and the idle rule then takes them all.
 //
-// At 10,000 a frame this takes about 20 s (the engine's frame walks every idle copy's behaviour), so the
-// suite runs 600 frames of 2,000, and of 50 under asan and tsan (some 35 times the cost per object);
-// VORN_CHURN_BATCH=10000 runs the full scale by hand.
+// The plain build runs the full 10,000 a frame (about 4 s); asan and tsan run 50 (some 35 times the cost
+// per object); VORN_CHURN_BATCH sets another size.
 int ChurnBatch() {
     if (const char* text = std::getenv("VORN_CHURN_BATCH")) return std::max(1, std::atoi(text));
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -310,7 +309,7 @@ int ChurnBatch() {
     return 50;
 #endif
 #endif
-    return 2000;
+    return 10000;
 }
 
 TEST_F(PoolManagerTest, ChurnAcrossSceneChangesStaysWithinTheRules) {
