@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -86,16 +85,16 @@ public:
     Event& operator=(Event&&) noexcept = default;
     void Swap(Event& o) noexcept { core_.swap(o.core_); }
 
-    Token Add(Handler h) { return Push(nullptr, std::nullopt, std::move(h)); }
+    Token Add(Handler h) { return Push(nullptr, {}, std::move(h)); }
     // A keyed handler can be removed by its key (the last one added with it).
-    Token Add(const void* key, Handler h) { return Push(key, std::nullopt, std::move(h)); }
+    Token Add(const void* key, Handler h) { return Push(key, {}, std::move(h)); }
     // An Action can be removed by an equal one.
     Token Add(const ActionType& action) {
         return Push(nullptr, action, [action](Args... args) { action(args...); });
     }
     // A scoped handler: removed when the returned Connection goes.
     Connection Connect(Handler h) {
-        Token t = Push(nullptr, std::nullopt, std::move(h));
+        Token t = Push(nullptr, {}, std::move(h));
         return Connection(std::weak_ptr<detail::EventCore>(core_), t);
     }
 
@@ -108,7 +107,7 @@ public:
     // Takes off the last entry added with an Action equal to this one; false
     // when there is none.
     bool Remove(const ActionType& action) {
-        return RemoveLast([&action](const Entry& e) { return e.action && *e.action == action; });
+        return RemoveLast([&action](const Entry& e) { return e.action && e.action == action; });
     }
     void Clear() {
         if (core_) core_->entries.clear();
@@ -148,7 +147,7 @@ private:
     struct Entry {
         Token token;
         const void* key;
-        std::optional<ActionType> action;  // what Remove(action) compares
+        ActionType action;  // what Remove(action) compares; empty when added without one
         std::shared_ptr<Handler> fn;
     };
     struct Core final : detail::EventCore {
@@ -167,7 +166,7 @@ private:
         if (!core_) core_ = std::make_shared<Core>();
         return *core_;
     }
-    Token Push(const void* key, std::optional<ActionType> action, Handler h) {
+    Token Push(const void* key, ActionType action, Handler h) {
         Core& core = Mut();
         Token t = ++core.next;
         core.entries.push_back({t, key, std::move(action), std::make_shared<Handler>(std::move(h))});
