@@ -90,7 +90,14 @@ void EnsureEngine() {
     static bool ready = false;
     if (ready) return;
     ready = true;
-    const fs::path root = fs::temp_directory_path() / ("vorn-bench-services-" + std::to_string(::getpid()));
+    static const struct TempRoot {
+        fs::path path = fs::temp_directory_path() / ("vorn-bench-services-" + std::to_string(::getpid()));
+        ~TempRoot() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } temp;
+    const fs::path& root = temp.path;
     fs::remove_all(root);
     Write(root / "app/Resources/ResManager.asset.json", R"({"type": "VornGame.Core.ResManager", "fields": {}})");
     Write(root / "content/Settings/AssetS.asset", R"({"type": "BenchServices.AssetS", "fields": {}})");
