@@ -4,9 +4,13 @@
 // neighbours found through an open-addressing directory, so visiting entities
 // in creation order walks memory in order, and one directory look-up serves a
 // whole page. A page leaves the map when its last id does; empty pages go to
-// a free list shared by every map of the process (main thread only, up to
-// kSparePages), since ids come and go in runs.
+// a free list shared by every map of the process (main thread only), since ids
+// come and go in runs. The list keeps up to as many pages as were ever in use
+// at once (at least kSparePages), so a game that makes and drops its entities
+// in waves reuses the pages of the last wave instead of allocating them again;
+// FreeSparePages trims it.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -49,13 +53,14 @@ public:
         std::uint64_t key = Key(id);
         Page* page = PageOf(key);
         if (page == nullptr) {
-            auto& spare = Spare();
-            if (spare.empty()) {
+            auto& pool = Pool();
+            if (pool.spare.empty()) {
                 page = new Page();
             } else {
-                page = spare.back();
-                spare.pop_back();
+                page = pool.spare.back();
+                pool.spare.pop_back();
             }
+            if (++pool.live > pool.peak) pool.peak = pool.live;
             pages_.Insert(key, page);
             lastKey_ = key;
             lastPage_ = page;
@@ -103,10 +108,11 @@ public:
 
     // Frees the empty pages kept for reuse (memory trimming, measurements).
     static void FreeSparePages() {
-        auto& spare = Spare();
-        for (Page* page : spare) delete page;
-        spare.clear();
-        spare.shrink_to_fit();
+        auto& pool = Pool();
+        for (Page* page : pool.spare) delete page;
+        pool.spare.clear();
+        pool.spare.shrink_to_fit();
+        pool.peak = pool.live;
     }
 
     // The key of the page that holds an id.
@@ -137,16 +143,22 @@ private:
         return *p;
     }
 
+    struct PagePool {
+        std::vector<Page*> spare;
+        size_t live = 0;  // pages held by maps
+        size_t peak = 0;  // the most ever held at once (since the last trim)
+    };
     // Never destroyed: maps may outlive static destruction.
-    static std::vector<Page*>& Spare() {
-        static auto* spare = new std::vector<Page*>();
-        return *spare;
+    static PagePool& Pool() {
+        static auto* pool = new PagePool();
+        return *pool;
     }
-    // An empty page, to the free list or freed.
+    // A page leaving its map, to the free list or freed.
     static void Discard(Page* page) {
-        auto& spare = Spare();
-        if (spare.size() < kSparePages && page->used == 0)
-            spare.push_back(page);
+        auto& pool = Pool();
+        if (pool.live > 0) --pool.live;
+        if (page->used == 0 && pool.spare.size() < std::max(kSparePages, pool.peak))
+            pool.spare.push_back(page);
         else
             delete page;
     }
