@@ -9,7 +9,7 @@
 #include "platform/assets/PackageLayout.h"
 #include "platform/assets/PlayModeImpl.h"
 #include "platform/engine/Application.h"
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 #include "platform/rt/Exception.h"
 
 namespace VornGame::Loader {

@@ -12,7 +12,7 @@
 #include "platform/assets/AssetSystem.h"
 #include "platform/assets/PackageLayout.h"
 #include "platform/engine/Application.h"
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 #include "platform/engine/Engine.h"
 #include "platform/rt/Format.h"
 #include "platform/rt/HotUpdate.h"

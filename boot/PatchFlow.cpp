@@ -8,7 +8,7 @@
 #include "platform/assets/AssetSystem.h"
 #include "platform/assets/PlayMode.h"
 #include "platform/engine/Application.h"
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 #include "platform/rt/Exception.h"
 #include "platform/rt/Format.h"
 #include "platform/task/Delay.h"

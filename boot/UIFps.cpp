@@ -1,6 +1,6 @@
 #include "boot/UIFps.h"
 
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 #include "platform/rt/Format.h"
 
 template class VornGame::Core::SceneSingleton<VornGame::Loader::UIFps>;

@@ -1,6 +1,6 @@
 #include "kernel/EngineLogger.h"
 
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 
 namespace VornGame {
 

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 #include "platform/engine/Random.h"
 #include "platform/rt/Exception.h"
 #include "platform/rt/Format.h"

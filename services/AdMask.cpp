@@ -3,7 +3,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneObject.h"
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 #include "platform/ugui/UIEventSystem.h"
 
 template class VornGame::Core::SceneSingleton<VornGame::Core::AdMask>;

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "platform/engine/Application.h"
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 
 namespace VornGame::Core {
 

@@ -31,14 +31,14 @@ void AudioManager::ApplySound() {
 // A source made before the first frame (by PlayMusic or a sound) plays with the record from the start.
 void AudioManager::MakeMusicSource() {
     if (_musicSource) return;
-    _musicSource = GetSceneObject()->AddComponent<vorn::engine::AudioSource>();
+    _musicSource = GetSceneObject()->AddComponent<vorn::media::AudioSource>();
     _musicSource->SetLoop(true);
     ApplyMusic();
 }
 
 void AudioManager::MakeSoundSource() {
     if (_soundSource) return;
-    _soundSource = GetSceneObject()->AddComponent<vorn::engine::AudioSource>();
+    _soundSource = GetSceneObject()->AddComponent<vorn::media::AudioSource>();
     _soundSource->SetLoop(false);
     ApplySound();
 }

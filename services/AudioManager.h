@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/assets/AssetObjects.h"
-#include "platform/engine/AudioSource.h"
+#include "platform/media/AudioSource.h"
 #include "platform/engine/Routine.h"
 #include "services/AudioDB.h"
 #include "services/DataSingleton.h"
@@ -35,8 +35,8 @@ public:
     void PlaySound(vorn::Ref<vorn::assets::AudioClip> clip);
 
     // The sources, none until made (tests).
-    vorn::Ref<vorn::engine::AudioSource> MusicSource() const { return _musicSource; }
-    vorn::Ref<vorn::engine::AudioSource> SoundSource() const { return _soundSource; }
+    vorn::Ref<vorn::media::AudioSource> MusicSource() const { return _musicSource; }
+    vorn::Ref<vorn::media::AudioSource> SoundSource() const { return _soundSource; }
 
     // The volume a source gets for a saved volume: clamped to [0, 1], NaN as 1.
     static float AppliedVolume(float saved);
@@ -52,8 +52,8 @@ private:
     void ApplySound();
     vorn::engine::Routine PlaySoundNextFrame(vorn::Ref<vorn::assets::AudioClip> clip);
 
-    vorn::Ref<vorn::engine::AudioSource> _musicSource;
-    vorn::Ref<vorn::engine::AudioSource> _soundSource;
+    vorn::Ref<vorn::media::AudioSource> _musicSource;
+    vorn::Ref<vorn::media::AudioSource> _soundSource;
 };
 
 }  // namespace VornGame::Core

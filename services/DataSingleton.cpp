@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 #include "platform/save/SaveStore.h"
 
 namespace VornGame::Core::detail {

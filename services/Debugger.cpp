@@ -1,7 +1,7 @@
 #include "services/Debugger.h"
 
 #include "platform/engine/Application.h"
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 
 namespace VornGame::Core {
 

@@ -1,6 +1,6 @@
 #include "services/JSONUtils.h"
 
-#include "platform/assets/BoundedJson.h"
+#include "platform/rt/BoundedJson.h"
 
 namespace VornGame::Json {
 namespace {
@@ -58,7 +58,7 @@ bool Matches(const JSONNode& child, std::string_view propName, const JsonValue& 
 }  // namespace
 
 JSONNode JSONUtils::Parse(std::string_view text) {
-    return vorn::assets::ParseBoundedOrderedJson(text, "JSON text", 16u << 20, 128);
+    return vorn::ParseBoundedOrderedJson(text, "JSON text", 16u << 20, 128);
 }
 
 const JSONNode* JSONUtils::Member(const JSONNode* node, std::string_view name) {

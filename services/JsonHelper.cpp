@@ -1,11 +1,11 @@
 #include "services/JsonHelper.h"
 
-#include "platform/assets/BoundedJson.h"
+#include "platform/rt/BoundedJson.h"
 
 namespace VornGame::Core {
 
 nlohmann::ordered_json JsonHelperDetail::Parse(std::string_view text) {
-    return vorn::assets::ParseBoundedOrderedJson(text, "JSON text", kMaxBytes, kMaxDepth);
+    return vorn::ParseBoundedOrderedJson(text, "JSON text", kMaxBytes, kMaxDepth);
 }
 
 tsl::ordered_map<std::string, nlohmann::ordered_json> ToDictionary(const nlohmann::ordered_json& jObject) {

@@ -1,6 +1,6 @@
 #include "services/LoadingManager.h"
 
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 #include "platform/engine/Engine.h"
 
 template class VornGame::Core::SceneSingleton<VornGame::Core::LoadingManager>;

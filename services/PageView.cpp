@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/engine/Input.h"
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 
 namespace VornGame::Core {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/engine/Console.h"
-#include "platform/engine/Time.h"
+#include "platform/rt/Console.h"
+#include "platform/rt/Time.h"
 #include "platform/rt/Exception.h"
 #include "platform/rt/Format.h"
 #include "services/ResManager.h"

@@ -29,7 +29,7 @@ void SpriteAdapter::RefreshAll() {
 }
 
 void SpriteAdapter::Adapt(const SpriteInfo& info) const {
-    const vorn::Ref<vorn::engine::SpriteRenderer>& renderer = info.Value;
+    const vorn::Ref<vorn::media::SpriteRenderer>& renderer = info.Value;
     if (!renderer || !renderer->sprite || !renderer->sprite->GetTexture()) return;
     const auto& texture = renderer->sprite->GetTexture();
     if (texture->Width() <= 0 || texture->Height() <= 0) return;

@@ -8,7 +8,7 @@
 
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Camera.h"
-#include "platform/engine/SpriteRenderer.h"
+#include "platform/media/SpriteRenderer.h"
 #include "platform/rt/Enum.h"
 
 namespace VornGame::Core {
@@ -23,7 +23,7 @@ public:
     class SpriteInfo : public vorn::RefCounted {
         VORN_CLASS(SpriteInfo, vorn::RefCounted)
     public:
-        vorn::Ref<vorn::engine::SpriteRenderer> Value;
+        vorn::Ref<vorn::media::SpriteRenderer> Value;
         EFillModel Model = EFillModel::ShowAll;
     };
 

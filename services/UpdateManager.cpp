@@ -1,7 +1,7 @@
 #include "services/UpdateManager.h"
 
-#include "platform/engine/Console.h"
-#include "platform/engine/Time.h"
+#include "platform/rt/Console.h"
+#include "platform/rt/Time.h"
 
 template class VornGame::Core::SceneSingleton<VornGame::Core::UpdateManager>;
 

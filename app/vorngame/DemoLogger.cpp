@@ -1,7 +1,7 @@
 #include "app/vorngame/DemoLogger.h"
 
-#include "platform/engine/Console.h"
-#include "platform/engine/Time.h"
+#include "platform/rt/Console.h"
+#include "platform/rt/Time.h"
 
 VORN_TYPE(VornGame::Player::DemoLogger).Field("message", &VornGame::Player::DemoLogger::message);
 

@@ -17,15 +17,15 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/assets/BoundedJson.h"
+#include "platform/rt/BoundedJson.h"
 #include "platform/engine/Application.h"
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/SceneObject.h"
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 #include "platform/rt/Exception.h"
 #include "platform/rt/Format.h"
 #include "platform/rt/SafeText.h"
@@ -119,7 +119,7 @@ std::vector<std::string> Names(const nlohmann::json& print, const char* key) {
 Script ReadScript(const std::string& path) {
     Script s;
     try {
-        auto doc = vorn::assets::ParseBoundedJson(ReadFile(path, kMaxScriptBytes, "script"), path, kMaxScriptBytes, 16);
+        auto doc = vorn::ParseBoundedJson(ReadFile(path, kMaxScriptBytes, "script"), path, kMaxScriptBytes, 16);
         if (!doc.is_object()) throw vorn::FormatException("a script is a JSON object");
         s.frameTime = doc.value("frameTime", s.frameTime);
         if (!(s.frameTime > 0 && s.frameTime <= 10)) throw vorn::FormatException("frameTime must lie in (0, 10] seconds");
@@ -141,13 +141,13 @@ Script ReadScript(const std::string& path) {
                 const std::string where = Format("input[{0}]", i);
                 if (!item.is_object()) throw vorn::FormatException(where + " must be an object");
                 Action a;
-                a.frame = static_cast<int>(vorn::assets::RequireUnsigned(item, "frame", path, where, 10'000'000));
+                a.frame = static_cast<int>(vorn::RequireUnsigned(item, "frame", path, where, 10'000'000));
                 const bool click = item.contains("click"), scroll = item.contains("scroll");
                 if (click == scroll) throw vorn::FormatException(where + " needs one of click and scroll");
                 a.kind = click ? Action::Kind::Click : Action::Kind::Scroll;
-                a.target = vorn::assets::RequireString(item, click ? "click" : "scroll", path, where);
+                a.target = vorn::RequireString(item, click ? "click" : "scroll", path, where);
                 if (scroll) {
-                    const auto& by = vorn::assets::RequireMember(item, "by", path, where);
+                    const auto& by = vorn::RequireMember(item, "by", path, where);
                     if (!by.is_number()) throw vorn::FormatException(where + ".by must be a number");
                     a.by = by.get<float>();
                 }

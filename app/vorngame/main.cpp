@@ -18,7 +18,7 @@
 #include "app/vorngame/SampleMode.h"
 #include "boot/Boot.h"
 #include "platform/engine/Application.h"
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/FrameHooks.h"
 #include "platform/engine/SceneManager.h"

@@ -22,7 +22,7 @@
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneManager.h"
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 #include "platform/rt/Module.h"
 #include "platform/task/PlayerLoop.h"
 #include "services/PoolManager.h"

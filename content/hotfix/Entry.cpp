@@ -4,7 +4,7 @@
 #include "kernel/EttScene.h"
 #include "kernel/Root.h"
 #include "kernel/World.h"
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 #include "platform/rt/Module.h"
 #include "platform/task/Delay.h"
 #include "platform/task/Task.h"

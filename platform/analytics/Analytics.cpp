@@ -5,9 +5,9 @@
 #include <map>
 #include <optional>
 
-#include "platform/assets/BoundedJson.h"
+#include "platform/rt/BoundedJson.h"
 #include "platform/engine/Application.h"
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 #include "platform/rt/Exception.h"
 
 namespace vorn::analytics {
@@ -52,7 +52,7 @@ nlohmann::json ReadProfile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     try {
-        nlohmann::json j = assets::ParseBoundedJson(text, file.string(), kMaxProfileBytes, 32);
+        nlohmann::json j = vorn::ParseBoundedJson(text, file.string(), kMaxProfileBytes, 32);
         return j.is_object() ? j : nlohmann::json::object();
     } catch (const FormatException&) {
         return nlohmann::json::object();

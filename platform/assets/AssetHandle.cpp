@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/assets/BoundedJson.h"
+#include "platform/rt/BoundedJson.h"
 #include "platform/assets/PackageInternal.h"
 #include "platform/assets/ResourcePackage.h"
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 #include "platform/rt/Exception.h"
 
 namespace vorn::assets {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/assets/BoundedJson.h"
+#include "platform/rt/BoundedJson.h"
 #include "platform/engine/ObjectDescription.h"
 #include "platform/rt/Module.h"
 

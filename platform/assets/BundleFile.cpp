@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/assets/BoundedJson.h"
+#include "platform/rt/BoundedJson.h"
 #include "platform/assets/PngDecode.h"
 #include "platform/assets/SafeName.h"
 #include "platform/rt/Exception.h"

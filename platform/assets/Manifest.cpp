@@ -3,7 +3,7 @@
 #include <functional>
 #include <unordered_set>
 
-#include "platform/assets/BoundedJson.h"
+#include "platform/rt/BoundedJson.h"
 #include "platform/assets/SafeName.h"
 #include "platform/rt/Exception.h"
 

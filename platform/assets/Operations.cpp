@@ -11,7 +11,7 @@
 #include "platform/assets/PlayModeImpl.h"
 #include "platform/assets/SafeName.h"
 #include "platform/assets/TextFetch.h"
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 #include "platform/rt/Exception.h"
 
 namespace vorn::assets {

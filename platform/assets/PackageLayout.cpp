@@ -9,7 +9,7 @@
 #include <thread>
 #include <unordered_set>
 
-#include "platform/assets/BoundedJson.h"
+#include "platform/rt/BoundedJson.h"
 #include "platform/assets/SafeName.h"
 #include "platform/rt/Exception.h"
 

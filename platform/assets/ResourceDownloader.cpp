@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "platform/assets/PlayModeImpl.h"
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 
 namespace vorn::assets {
 

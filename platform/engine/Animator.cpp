@@ -4,10 +4,10 @@
 #include <cmath>
 #include <set>
 
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Resources.h"
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 #include "platform/rt/Exception.h"
 
 VORN_TYPE(vorn::engine::AnimatorController)

@@ -18,8 +18,9 @@
 #include "platform/engine/ObjectDescription.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/SceneManager.h"
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 #include "platform/rt/Exception.h"
+#include "platform/rt/ResetHooks.h"
 #include "platform/task/PlayerLoop.h"
 
 namespace vorn::engine {
@@ -37,7 +38,6 @@ struct EngineState {
     std::vector<Ref<Behaviour>> joining;
     std::vector<Ref<Object>> destroyQueue;
     bool behaviourDestroyed = false;
-    std::vector<std::function<void()>> resetHooks;
 };
 
 // Never freed: objects released during static destruction may still ask.
@@ -306,16 +306,10 @@ void Engine::Shutdown() {
     Application::SetPlaying(false);
 }
 
-void Engine::AddResetHook(std::function<void()> hook) { E().resetHooks.push_back(std::move(hook)); }
+void Engine::AddResetHook(std::function<void()> hook) { rt::AddResetHook(std::move(hook)); }
 
 void Engine::Reset() {
-    // Higher layers registered later (link order), so they go first.
-    // By index: a hook may register another (the list can grow while it runs).
-    auto& hooks = E().resetHooks;
-    for (std::size_t i = hooks.size(); i-- > 0;) {
-        auto hook = hooks[i];
-        hook();
-    }
+    rt::RunResetHooks();
     Shutdown();
     Time::Reset();
     task::PlayerLoop::Clear();

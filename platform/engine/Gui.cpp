@@ -1,6 +1,6 @@
 #include "platform/engine/Gui.h"
 
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 
 namespace vorn::engine {
 namespace {

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <typeinfo>
 
-#include "platform/assets/BoundedJson.h"
+#include "platform/rt/BoundedJson.h"
 #include "platform/engine/EngineInternal.h"
 #include "platform/engine/Layers.h"
 #include "platform/engine/Scene.h"
@@ -29,7 +29,7 @@ json ReadJsonFile(const std::string& path) {
     std::string text(static_cast<std::size_t>(size), '\0');
     if (!in.read(text.data(), size)) throw IOException("Could not read '" + path + "'.");
     // Bounded like any outside JSON: a file nested millions deep is refused before it is parsed.
-    assets::CheckJsonNesting(text, "'" + path + "'", kMaxJsonDepth);
+    vorn::CheckJsonNesting(text, "'" + path + "'", kMaxJsonDepth);
     try {
         return json::parse(text);
     } catch (const json::exception& e) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/engine/Console.h"
-#include "platform/engine/Time.h"
+#include "platform/rt/Console.h"
+#include "platform/rt/Time.h"
 #include "platform/rt/Exception.h"
 #include "platform/task/AsyncOperation.h"
 

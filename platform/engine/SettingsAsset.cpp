@@ -1,6 +1,6 @@
 #include "platform/engine/SettingsAsset.h"
 
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 #include "platform/engine/Resources.h"
 #include "platform/rt/Exception.h"
 

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/engine/Console.h"
-#include "platform/engine/Time.h"
+#include "platform/rt/Console.h"
+#include "platform/rt/Time.h"
 
 namespace vorn::engine {
 namespace {

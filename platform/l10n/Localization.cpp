@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 #include "platform/rt/Exception.h"
 
 VORN_TYPE(vorn::l10n::LanguageSourceAsset)

@@ -5,7 +5,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/FrameHooks.h"
 #include "platform/engine/SceneManager.h"
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 #include "platform/rt/Exception.h"
 
 namespace vorn::pool {

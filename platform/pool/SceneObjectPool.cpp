@@ -2,7 +2,7 @@
 
 #include "platform/assets/AssetSystem.h"
 #include "platform/engine/Scene.h"
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 #include "platform/pool/SpawnHandle.h"
 #include "platform/pool/Spawner.h"
 #include "platform/rt/Exception.h"

@@ -1,6 +1,6 @@
 #include "platform/rt/HotUpdate.h"
 
-#include "platform/engine/Engine.h"
+#include "platform/rt/ResetHooks.h"
 
 #include <map>
 #include <mutex>
@@ -118,7 +118,7 @@ std::vector<MetadataImage> RegisteredMetadataImages() {
 }
 
 namespace {
-const engine::ResetHook metadataImagesReset([] {
+const ResetHook metadataImagesReset([] {
     auto& r = R();
     std::lock_guard lock(r.mutex);
     r.images.clear();

@@ -6,9 +6,9 @@
 
 #include <sqlite3.h>
 
-#include "platform/assets/BoundedJson.h"
+#include "platform/rt/BoundedJson.h"
 #include "platform/engine/Application.h"
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 #include "platform/engine/Engine.h"
 
 namespace vorn::save {
@@ -224,7 +224,7 @@ void SaveStore::Fill(std::string_view key, RefCounted& target, const rt::Type* t
         Fail<InvalidCastException>(where + " is a " + row->type + ", not a " + type->FullName());
     nlohmann::json j;
     try {
-        j = assets::ParseBoundedJson(row->value, where, limits_.maxValueBytes, limits_.maxDepth);
+        j = vorn::ParseBoundedJson(row->value, where, limits_.maxValueBytes, limits_.maxDepth);
     } catch (const FormatException& e) {
         Fail<FormatException>(e.Message());
     }

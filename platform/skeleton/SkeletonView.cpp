@@ -1,6 +1,6 @@
 #include "platform/skeleton/SkeletonView.h"
 
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 
 VORN_TYPE(vorn::skeleton::SkeletonViewBase);
 VORN_TYPE(vorn::skeleton::SkeletonView)

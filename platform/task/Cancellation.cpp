@@ -4,7 +4,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 #include "platform/task/detail/LoopNode.h"
 
 namespace vorn::task {

@@ -10,7 +10,7 @@
 #include <exception>
 #include <utility>
 
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 #include "platform/task/Cancellation.h"
 #include "platform/task/PlayerLoop.h"
 #include "platform/task/Task.h"

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 #include "platform/task/PlayerLoop.h"
 
 namespace vorn::task {

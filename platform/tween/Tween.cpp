@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/FrameHooks.h"
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 #include "platform/rt/Exception.h"
 
 namespace vorn::tween {

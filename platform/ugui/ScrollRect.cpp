@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "platform/engine/JsonMath.h"
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 #include "platform/ugui/RectGeometry.h"
 
 VORN_TYPE(vorn::ugui::ScrollRect)

@@ -5,7 +5,7 @@
 #include <exception>
 #include <limits>
 
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 #include "platform/engine/JsonMath.h"
 #include "platform/rt/Exception.h"
 

@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "platform/engine/Camera.h"
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
 #include "platform/ugui/Canvas.h"

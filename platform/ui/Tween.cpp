@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/engine/FrameHooks.h"
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 #include "platform/tween/Ease.h"
 #include "platform/ui/Root.h"
 

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "platform/engine/Application.h"
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 #include "platform/ui/Component.h"
 #include "platform/ui/Loader.h"
 #include "platform/ui/PackageDescription.h"

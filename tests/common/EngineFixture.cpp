@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "platform/engine/Engine.h"
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 
 namespace vorn::test {
 

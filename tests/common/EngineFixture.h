@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 
 namespace vorn::test {
 

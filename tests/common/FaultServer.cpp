@@ -12,7 +12,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/assets/BoundedJson.h"
+#include "platform/rt/BoundedJson.h"
 #include "platform/assets/SafeName.h"
 #include "platform/rt/Exception.h"
 
@@ -82,7 +82,7 @@ std::string Fault::Describe() const {
 std::vector<Fault> ParseFaultsJson(std::string_view text) {
     if (text.size() > (1 << 20)) throw std::runtime_error("faults: file too large");
     try {
-        const nlohmann::json json = assets::ParseBoundedJson(text, "faults", 1 << 20, 8);
+        const nlohmann::json json = vorn::ParseBoundedJson(text, "faults", 1 << 20, 8);
         const nlohmann::json& list = json.at("faults");
         if (!list.is_array()) throw std::runtime_error("faults: \"faults\" is not an array");
         std::vector<Fault> faults;

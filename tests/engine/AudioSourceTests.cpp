@@ -3,14 +3,15 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/engine/AudioSource.h"
+#include "platform/media/AudioSource.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/SceneObject.h"
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 #include "tests/common/EngineFixture.h"
 
 using namespace vorn;
 using namespace vorn::engine;
+using namespace vorn::media;
 
 namespace {
 
@@ -23,7 +24,7 @@ class AudioSourceTest : public test::EngineFixture {
 protected:
     void PrepareApp() override {
         WriteAppFile("Resources/Speaker.template.json",
-                     R"({ "name": "Speaker", "components": [ { "type": "vorn.engine.AudioSource" } ] })");
+                     R"({ "name": "Speaker", "components": [ { "type": "vorn.media.AudioSource" } ] })");
     }
     void SetUp() override {
         EngineFixture::SetUp();

@@ -2,12 +2,13 @@
 
 #include "platform/engine/Gui.h"
 #include "platform/engine/Input.h"
-#include "platform/engine/SpriteRenderer.h"
-#include "platform/engine/Time.h"
+#include "platform/media/SpriteRenderer.h"
+#include "platform/rt/Time.h"
 #include "tests/engine/EngineTestTypes.h"
 
 using namespace vorn;
 using namespace vorn::engine;
+using namespace vorn::media;
 using Strings = std::vector<std::string>;
 
 namespace EngineTests {

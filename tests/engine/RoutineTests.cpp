@@ -4,7 +4,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Routine.h"
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 #include "platform/rt/Exception.h"
 #include "platform/task/AsyncOperation.h"
 #include "tests/engine/EngineTestTypes.h"

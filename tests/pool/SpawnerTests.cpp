@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 #include "platform/rt/Exception.h"
 #include "platform/task/Task.h"
 #include "tests/pool/PoolTestSupport.h"

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 #include "platform/rt/Module.h"
 
 namespace {

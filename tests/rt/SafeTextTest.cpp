@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 #include "platform/rt/SafeText.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "platform/engine/Collision.h"
 #include "platform/engine/Input.h"
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 #include "platform/http/Request.h"
 #include "platform/rt/Module.h"
 #include "samples/AsyncTaskTest.h"

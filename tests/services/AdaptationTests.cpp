@@ -10,7 +10,7 @@
 #include "platform/assets/AssetObjects.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Camera.h"
-#include "platform/engine/SpriteRenderer.h"
+#include "platform/media/SpriteRenderer.h"
 #include "platform/ugui/Canvas.h"
 #include "services/AdaptationBase.h"
 #include "services/AdaptationManager.h"
@@ -21,6 +21,7 @@
 namespace {
 
 using namespace vorn::engine;
+using vorn::media::SpriteRenderer;
 using vorn::MakeRef;
 using vorn::Ref;
 using namespace VornGame::Core;

@@ -10,10 +10,10 @@
 #include <limits>
 #include <string>
 
-#include "platform/engine/AudioSource.h"
+#include "platform/media/AudioSource.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneObject.h"
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 #include "platform/rt/Exception.h"
 #include "platform/save/SaveStore.h"
 #include "services/AudioClipSetting.h"
@@ -28,8 +28,8 @@ namespace {
 using namespace VornGame::Core;
 using vorn::MakeRef;
 using vorn::Ref;
-using vorn::engine::AudioMixer;
-using vorn::engine::AudioSource;
+using vorn::media::AudioMixer;
+using vorn::media::AudioSource;
 using vorn::engine::Engine;
 using vorn::engine::SceneObject;
 using vorn::engine::Time;

@@ -11,7 +11,7 @@
 
 #include "platform/engine/Random.h"
 #include "platform/engine/SceneObject.h"
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 #include "platform/rt/Exception.h"
 #include "platform/tween/Shortcuts.h"
 #include "services/BezierUtils.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/engine/Animator.h"
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 #include "platform/engine/SceneObject.h"
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 #include "platform/ugui/UIEventSystem.h"
 #include "services/AdaptationBase.h"
 #include "services/PopupManager.h"

@@ -9,7 +9,7 @@
 
 #include "platform/engine/SceneLoadHold.h"
 #include "platform/engine/SceneManager.h"
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 #include "services/LoadingManager.h"
 #include "tests/common/EngineFixture.h"
 

@@ -8,7 +8,7 @@
 
 #include "platform/engine/Application.h"
 #include "platform/engine/SceneObject.h"
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 #include "platform/rt/Exception.h"
 #include "platform/tween/Tween.h"
 #include "platform/ugui/Canvas.h"

@@ -8,7 +8,7 @@
 
 #include "platform/engine/Application.h"
 #include "platform/engine/Input.h"
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 #include "platform/skeleton/SkeletonView.h"
 #include "platform/ugui/Canvas.h"
 #include "platform/ugui/ScrollRect.h"

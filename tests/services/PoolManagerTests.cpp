@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/engine/SceneManager.h"
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 #include "platform/rt/Exception.h"
 #include "services/PoolManager.h"
 #include "tests/common/EngineFixture.h"

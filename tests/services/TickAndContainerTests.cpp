@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 #include "platform/rt/Exception.h"
 #include "services/AssetNonAlloc.h"
 #include "services/BehaviourNonAlloc.h"

@@ -5,7 +5,7 @@
 
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/SceneObject.h"
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 #include "platform/rt/Exception.h"
 #include "platform/skeleton/SkeletonView.h"
 #include "platform/tween/Shortcuts.h"

@@ -7,7 +7,7 @@
 #include <exception>
 #include <vector>
 
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 #include "platform/task/PlayerLoop.h"
 #include "platform/task/Task.h"
 

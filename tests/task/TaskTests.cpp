@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 #include "platform/rt/Exception.h"
 #include "platform/task/Tasks.h"
 #include "tests/task/FrameDriver.h"

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 #include "platform/rt/Event.h"
 #include "platform/rt/Exception.h"
 #include "platform/task/Tasks.h"

@@ -9,7 +9,7 @@
 
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/SceneObject.h"
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 #include "platform/rt/Exception.h"
 #include "platform/tween/Shortcuts.h"
 #include "tests/common/EngineFixture.h"

@@ -7,7 +7,7 @@
 
 #include <gmock/gmock.h>
 
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 #include "platform/ui/Component.h"
 #include "platform/ui/PackageDescription.h"
 #include "platform/ui/Widgets.h"

@@ -11,7 +11,7 @@
 
 #include "platform/engine/Application.h"
 #include "platform/engine/FrameHooks.h"
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 #include "platform/ui/Loader.h"
 #include "platform/ui/Root.h"
 #include "platform/ui/UIPackage.h"

@@ -9,12 +9,12 @@
 
 #include <pugixml.hpp>
 
-#include "platform/assets/BoundedJson.h"
+#include "platform/rt/BoundedJson.h"
 #include "platform/assets/BundleFile.h"
 #include "platform/assets/Hashing.h"
 #include "platform/assets/PackageLayout.h"
 #include "platform/assets/SafeName.h"
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 #include "platform/engine/ObjectDescription.h"
 #include "platform/engine/SettingsAsset.h"
 #include "platform/rt/Exception.h"

@@ -1,6 +1,6 @@
 // A hot-update module whose entry class has no "Start": the code loader registers it and calls nothing.
 
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 #include "platform/rt/Module.h"
 
 VORN_MODULE("VornGame.Hotfix");

@@ -1,6 +1,6 @@
 // A tiny code module: one attribute, one class carrying it with a field and
 // a static entry point that reports through the engine console.
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 #include "platform/rt/Module.h"
 
 namespace Sample {

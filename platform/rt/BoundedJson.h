@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace vorn::assets {
+namespace vorn {
 
 nlohmann::json ParseBoundedJson(std::string_view text, std::string_view what, std::size_t maxBytes, int maxDepth);
 // Only the nesting check of ParseBoundedJson (and its refusal of NUL bytes): "<what>: nested deeper than N".
@@ -24,4 +24,4 @@ std::string RequireString(const nlohmann::json& object, std::string_view key, st
 std::uint64_t RequireUnsigned(const nlohmann::json& object, std::string_view key, std::string_view what,
                               const std::string& where, std::uint64_t max = UINT64_MAX);
 
-}  // namespace vorn::assets
+}  // namespace vorn

@@ -1,16 +1,18 @@
-#include "platform/engine/AudioSource.h"
+#include "platform/media/AudioSource.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine/Console.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/FrameHooks.h"
-#include "platform/engine/Time.h"
+#include "platform/rt/Console.h"
+#include "platform/rt/Time.h"
 
-VORN_TYPE(vorn::engine::AudioSource);
+VORN_TYPE(vorn::media::AudioSource);
 
-namespace vorn::engine {
+namespace vorn::media {
+
+using namespace engine;
 namespace {
 
 constexpr std::size_t kMaxOneShotRecords = 4096;
@@ -157,4 +159,4 @@ void AudioMixer::Advance(float unscaledDt) {
         if (s->IsAlive()) s->Advance(dt);
 }
 
-}  // namespace vorn::engine
+}  // namespace vorn::media

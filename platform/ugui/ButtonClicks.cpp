@@ -1,11 +1,13 @@
-#include "platform/task/ButtonClicks.h"
+#include "platform/ugui/ButtonClicks.h"
 
 #include "platform/ugui/Selectable.h"
 
-namespace vorn::task {
+namespace vorn::ugui {
 
-AsyncStream<Unit> ClickStream(ugui::Button& button) {
-    Ref<ugui::Button> held(&button);
+using namespace task;
+
+AsyncStream<Unit> ClickStream(Button& button) {
+    Ref<Button> held(&button);
     return AsyncStream<Unit>::Create([held](StreamWriter<Unit> writer) -> std::function<void()> {
         if (!held) {
             writer.Complete();
@@ -36,8 +38,6 @@ Task<> NextOf(AsyncStream<Unit> stream, CancellationToken token) {
 }
 }  // namespace
 
-Task<> NextClick(ugui::Button& button, CancellationToken token) {
-    return NextOf(ClickStream(button), std::move(token));
-}
+Task<> NextClick(Button& button, CancellationToken token) { return NextOf(ClickStream(button), std::move(token)); }
 
-}  // namespace vorn::task
+}  // namespace vorn::ugui

@@ -8,16 +8,16 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Geometry.h"
 
-namespace vorn::engine {
+namespace vorn::media {
 
-class SpriteRenderer : public Component {
-    VORN_CLASS(SpriteRenderer, Component)
+class SpriteRenderer : public engine::Component {
+    VORN_CLASS(SpriteRenderer, engine::Component)
 public:
     SpriteRenderer();
     ~SpriteRenderer() override;
 
     Ref<assets::Sprite> sprite;
-    Color color = Color::White();
+    engine::Color color = engine::Color::White();
     bool flipX = false, flipY = false;
     // World units are sprite pixels divided by this (the sprite asset carries none).
     float pixelsPerUnit = 100;
@@ -25,7 +25,7 @@ public:
     int sortingOrder = 0;
 
     // With no sprite, a box of size zero at the object's position.
-    Bounds WorldBounds() const;
+    engine::Bounds WorldBounds() const;
 };
 
-}  // namespace vorn::engine
+}  // namespace vorn::media

@@ -1,17 +1,19 @@
-#include "platform/engine/SpriteRenderer.h"
+#include "platform/media/SpriteRenderer.h"
 
 #include "platform/engine/JsonMath.h"
 #include "platform/engine/Transform.h"
 
-VORN_TYPE(vorn::engine::SpriteRenderer)
-    .Field("color", &vorn::engine::SpriteRenderer::color)
-    .Field("flipX", &vorn::engine::SpriteRenderer::flipX)
-    .Field("flipY", &vorn::engine::SpriteRenderer::flipY)
-    .Field("pixelsPerUnit", &vorn::engine::SpriteRenderer::pixelsPerUnit)
-    .Field("enabled", &vorn::engine::SpriteRenderer::enabled)
-    .Field("sortingOrder", &vorn::engine::SpriteRenderer::sortingOrder);
+VORN_TYPE(vorn::media::SpriteRenderer)
+    .Field("color", &vorn::media::SpriteRenderer::color)
+    .Field("flipX", &vorn::media::SpriteRenderer::flipX)
+    .Field("flipY", &vorn::media::SpriteRenderer::flipY)
+    .Field("pixelsPerUnit", &vorn::media::SpriteRenderer::pixelsPerUnit)
+    .Field("enabled", &vorn::media::SpriteRenderer::enabled)
+    .Field("sortingOrder", &vorn::media::SpriteRenderer::sortingOrder);
 
-namespace vorn::engine {
+namespace vorn::media {
+
+using namespace engine;
 
 SpriteRenderer::SpriteRenderer() = default;
 SpriteRenderer::~SpriteRenderer() = default;
@@ -37,4 +39,4 @@ Bounds SpriteRenderer::WorldBounds() const {
     return b;
 }
 
-}  // namespace vorn::engine
+}  // namespace vorn::media

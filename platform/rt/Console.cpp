@@ -1,4 +1,4 @@
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 
 #include <cstdio>
 #include <memory>

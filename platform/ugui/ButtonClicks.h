@@ -4,7 +4,7 @@
 // fails with OperationCanceledException, the stream simply ends. A stream
 // buffers clicks until they are read.
 //
-//   auto clicks = task::ClickStream(*button);
+//   auto clicks = ugui::ClickStream(*button);
 //   co_await clicks.Take(3).ForEachAsync([](task::Unit) { ... }, token);
 
 #include "platform/task/AsyncStream.h"
@@ -12,13 +12,11 @@
 #include "platform/task/Task.h"
 
 namespace vorn::ugui {
+
 class Button;
-}
 
-namespace vorn::task {
-
-AsyncStream<Unit> ClickStream(ugui::Button& button);
+task::AsyncStream<task::Unit> ClickStream(Button& button);
 // Completes at the next click; canceled by `token` or the button's destruction.
-Task<> NextClick(ugui::Button& button, CancellationToken token = {});
+task::Task<> NextClick(Button& button, task::CancellationToken token = {});
 
-}  // namespace vorn::task
+}  // namespace vorn::ugui

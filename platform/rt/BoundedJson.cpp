@@ -1,10 +1,10 @@
-#include "platform/assets/BoundedJson.h"
+#include "platform/rt/BoundedJson.h"
 
 #include <cstdint>
 
 #include "platform/rt/Exception.h"
 
-namespace vorn::assets {
+namespace vorn {
 namespace {
 
 std::string Where(std::string_view what, const std::string& where, std::string_view key) {
@@ -95,4 +95,4 @@ std::uint64_t RequireUnsigned(const nlohmann::json& object, std::string_view key
     return number;
 }
 
-}  // namespace vorn::assets
+}  // namespace vorn

@@ -23,10 +23,10 @@
 #include "platform/assets/AssetObjects.h"
 #include "platform/engine/Behaviour.h"
 
-namespace vorn::engine {
+namespace vorn::media {
 
-class AudioSource : public Behaviour {
-    VORN_CLASS(AudioSource, Behaviour)
+class AudioSource : public engine::Behaviour {
+    VORN_CLASS(AudioSource, engine::Behaviour)
 public:
     AudioSource();
     ~AudioSource() override;
@@ -100,4 +100,4 @@ private:
     static void Record(AudioOneShotRecord record);
 };
 
-}  // namespace vorn::engine
+}  // namespace vorn::media
