@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <vector>
 
 #include "boot/AnalyticsHelper.h"
@@ -10,10 +11,10 @@
 #include "boot/GlobalSetting.h"
 #include "boot/LocalizationBundleLoader.h"
 #include "boot/PatchFlow.h"
-#include "kernel/KernelStartup.h"
 #include "kernel/EttScene.h"
 #include "kernel/EventSystem.h"
 #include "kernel/IdGenerator.h"
+#include "kernel/KernelStartup.h"
 #include "kernel/Logger.h"
 #include "kernel/ObjectPool.h"
 #include "kernel/Root.h"
@@ -24,6 +25,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/l10n/Localization.h"
 #include "platform/pool/Pool.h"
+#include "platform/rt/Exception.h"
 #include "platform/rt/Module.h"
 #include "platform/task/Delay.h"
 #include "platform/task/WhenAll.h"
@@ -38,14 +40,22 @@ namespace VornGame::Loader {
 
 VORN_TYPE(Boot);
 
-const vorn::engine::ResetHook Boot::resetHook_([] { handedOver_ = false; });
+const vorn::engine::ResetHook Boot::resetHook_([] {
+    handedOver_ = false;
+    startFailure_ = nullptr;
+});
 VORN_TYPE(ApplicationQuit);
 
 namespace {
 
 GlobalSetting& Setting() {
     auto setting = GlobalSetting::Instance();
-    if (!setting) throw vorn::NullReferenceException("GlobalSetting is missing from the built-in resources");
+    if (!setting) {
+        const auto file =
+            std::filesystem::path(vorn::engine::Application::DataPath()) / "Resources" / "GlobalSetting.asset.json";
+        throw vorn::IOException("the build settings asset " + file.string() +
+                                " is missing from the built-in resources");
+    }
     return *setting;
 }
 
@@ -69,6 +79,15 @@ void Boot::Awake() {
 void Boot::Start() { StartSequence().Forget(); }
 
 vorn::task::Task<> Boot::StartSequence() {
+    try {
+        co_await Steps();
+    } catch (...) {
+        startFailure_ = std::current_exception();
+        throw;
+    }
+}
+
+vorn::task::Task<> Boot::Steps() {
     Initialize();
 
     World::AddSingleton<Core::AssetManager>();

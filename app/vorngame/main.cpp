@@ -16,6 +16,7 @@
 
 #include "app/vorngame/PatchWindowView.h"
 #include "app/vorngame/SampleMode.h"
+#include "app/vorngame/UserError.h"
 #include "boot/Boot.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Console.h"
@@ -57,6 +58,27 @@ std::string DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/vorngame";
     if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/vorngame";
     return "vorngame-data";
+}
+
+// A user's mistake before anything runs: one line on standard error.
+int Refuse(const std::string& message, int code) {
+    std::fprintf(stderr, "vorngame: %s\n", message.c_str());
+    return code;
+}
+
+// What is wrong with the application folder for a start, or nothing.
+std::string AppFolderProblem(const std::filesystem::path& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto status = fs::status(dir, ec);
+    if (!fs::exists(status)) return "the application folder " + dir.string() + " does not exist";
+    if (!fs::is_directory(status)) return "the application folder " + dir.string() + " is not a folder";
+    const fs::path app = dir / "app.json";
+    const auto appStatus = fs::status(app, ec);
+    if (!fs::exists(appStatus))
+        return app.string() + " is missing: an application folder needs one that names its scenes";
+    if (!fs::is_regular_file(appStatus)) return app.string() + " is not a file";
+    return {};
 }
 
 void PrintEntry(LogType type, const std::string& text) {
@@ -105,11 +127,14 @@ int main(int argc, char** argv) {
             Usage(stdout);
             return 0;
         } else {
-            std::fprintf(stderr, "vorngame: unknown argument '%s'\n", argv[i]);
-            Usage(stderr);
+            std::fprintf(stderr, "vorngame: unknown argument '%s' (vorngame --help lists the options)\n", argv[i]);
             return 2;
         }
     }
+
+    std::filesystem::path appPath = std::filesystem::absolute(appDir).lexically_normal();
+    if (!appPath.has_filename()) appPath = appPath.parent_path();  // "dir/" or "."
+    if (const std::string problem = AppFolderProblem(appPath); !problem.empty()) return Refuse(problem, 1);
 
     Console::AddSink(&PrintEntry);
     VornGame::Player::PatchWindowView view(windowOptions);
@@ -117,13 +142,33 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
     int rc = 0;
     try {
-        Engine::Start({std::filesystem::absolute(appDir).string(), std::filesystem::absolute(dataDir).string()});
+        Engine::Start({appPath.string(), std::filesystem::absolute(dataDir).string()});
+    } catch (const std::exception&) {
+        const auto error = std::current_exception();
+        if (!VornGame::Player::IsUserError(error)) Console::Exception(error);
+        Engine::Shutdown();
+        return VornGame::Player::IsUserError(error) ? Refuse(VornGame::Player::ErrorText(error), 1) : 1;
+    }
+    try {
         FrameHooks::Add(FramePhase::EarlyUpdate, -100, [] {
             if (stopRequested) Application::Quit();
         });
-        vorn::task::SetUnobservedExceptionHandler([](std::exception_ptr e) {
-            Console::Error("start-up failed:");
-            Console::Exception(e);
+        vorn::task::SetUnobservedExceptionHandler([requireStart](std::exception_ptr e) {
+            if (e != VornGame::Loader::Boot::StartFailure()) {
+                // Not the start-up sequence: it goes on (or has handed over) whatever this was.
+                if (VornGame::Player::IsUserError(e))
+                    Console::Error(VornGame::Player::ErrorText(e));
+                else
+                    Console::Exception(e);
+                return;
+            }
+            Console::Error("start-up failed: " + VornGame::Player::ErrorText(e));
+            // Nothing retries the sequence: a run that needs the start ends now, an interactive one
+            // stays as the finished steps left it.
+            if (requireStart)
+                Application::Quit();
+            else
+                Console::Log("The start-up sequence has ended; the player runs until it is closed.");
         });
         // A few frames after the hand-over let the module's first frames run.
         constexpr int kFramesAfterHandOver = 5;
@@ -137,14 +182,18 @@ int main(int argc, char** argv) {
             if (countdown > 0 && --countdown == 0) Application::Quit();
         });
         if (SceneManager::SceneCountInBuildSettings() == 0) {
-            Console::Error("The build list is empty: app.json names no scenes.");
+            Console::Error("The build list is empty: " + (appPath / "app.json").string() + " names no scenes.");
             rc = 1;
         } else {
             SceneManager::LoadScene(0);
             Engine::Run(frames);
         }
-    } catch (const std::exception& e) {
-        Console::Exception(e);
+    } catch (const std::exception&) {
+        const auto error = std::current_exception();
+        if (VornGame::Player::IsUserError(error))
+            Console::Error(VornGame::Player::ErrorText(error));
+        else
+            Console::Exception(error);
         rc = 1;
     }
     const bool started = VornGame::Loader::Boot::HandedOver();
