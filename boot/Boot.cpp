@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <vector>
 
 #include "boot/AnalyticsHelper.h"
@@ -50,12 +49,9 @@ namespace {
 
 GlobalSetting& Setting() {
     auto setting = GlobalSetting::Instance();
-    if (!setting) {
-        const auto file =
-            std::filesystem::path(vorn::engine::Application::DataPath()) / "Resources" / "GlobalSetting.asset.json";
-        throw vorn::IOException("the build settings asset " + file.string() +
+    if (!setting)
+        throw vorn::IOException("the build settings asset " + GlobalSetting::FilePath() +
                                 " is missing from the built-in resources");
-    }
     return *setting;
 }
 

@@ -18,6 +18,8 @@
 #include "app/vorngame/SampleMode.h"
 #include "app/vorngame/UserError.h"
 #include "boot/Boot.h"
+#include "boot/EventDefines.h"
+#include "platform/bus/MessageBus.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Console.h"
 #include "platform/engine/Engine.h"
@@ -81,12 +83,26 @@ std::string AppFolderProblem(const std::filesystem::path& dir) {
     return {};
 }
 
+// The last warning: the patch flow writes an operation's error text just before its failure message.
+std::string lastWarning;
+
 void PrintEntry(LogType type, const std::string& text) {
+    if (type == LogType::Warning) lastWarning = text;
     if (type == LogType::Log)
         std::printf("%s\n", text.c_str());
     else
         std::printf("[%s] %s\n", LogTypeName(type), text.c_str());
     std::fflush(stdout);
+}
+
+// A start that cannot succeed any more: a run that needs the start ends now, an interactive one stays
+// as the finished steps left it.
+void EndedStart(const std::string& reason, bool requireStart) {
+    Console::Error("start-up failed: " + reason);
+    if (requireStart)
+        Application::Quit();
+    else
+        Console::Log("The start-up cannot go on; the player runs until it is closed.");
 }
 
 }  // namespace
@@ -162,25 +178,51 @@ int main(int argc, char** argv) {
                     Console::Exception(e);
                 return;
             }
-            Console::Error("start-up failed: " + VornGame::Player::ErrorText(e));
-            // Nothing retries the sequence: a run that needs the start ends now, an interactive one
-            // stays as the finished steps left it.
-            if (requireStart)
-                Application::Quit();
-            else
-                Console::Log("The start-up sequence has ended; the player runs until it is closed.");
+            // Nothing retries the sequence.
+            EndedStart(VornGame::Player::ErrorText(e), requireStart);
         });
+        // Only the patch window's message box retries a failed patch step: a failure while no window is
+        // open can never be retried.
+        std::string patchFailure;
+        bool patchFailureReported = false;
+        vorn::bus::ListenerGroup patchFailures;
+        {
+            using namespace VornGame::Loader;
+            auto noted = [&patchFailure](std::string what) {
+                return [&patchFailure, what](vorn::bus::Message&) {
+                    patchFailure = what + (lastWarning.empty() ? std::string() : " (" + lastWarning + ")");
+                };
+            };
+            patchFailures.AddListener<PatchEventDefine::InitializeFailed>(
+                noted("the content package did not initialise"));
+            patchFailures.AddListener<PatchEventDefine::PackageVersionUpdateFailed>(
+                noted("the package version request failed"));
+            patchFailures.AddListener<PatchEventDefine::PatchManifestUpdateFailed>(
+                noted("the package manifest update failed"));
+            patchFailures.AddListener<PatchEventDefine::WebFileDownloadFailed>([&patchFailure](vorn::bus::Message& m) {
+                auto& failed = static_cast<PatchEventDefine::WebFileDownloadFailed&>(m);
+                patchFailure = "the download of " + failed.FileName + " failed (" + failed.Error + ")";
+            });
+        }
         // A few frames after the hand-over let the module's first frames run.
         constexpr int kFramesAfterHandOver = 5;
         // The hooks run copies of their functions: the countdown lives here.
         int countdown = -1;
-        FrameHooks::Add(FramePhase::LateUpdate, 1000, [&view, &windowOptions, &countdown] {
-            view.Frame();
-            if (countdown < 0 && VornGame::Loader::Boot::HandedOver() &&
-                (!windowOptions.pressStart || (view.StartPressed() && !view.WindowOpen())))
-                countdown = kFramesAfterHandOver;
-            if (countdown > 0 && --countdown == 0) Application::Quit();
-        });
+        FrameHooks::Add(FramePhase::LateUpdate, 1000,
+                        [&view, &windowOptions, &countdown, &patchFailure, &patchFailureReported, requireStart] {
+                            view.Frame();
+                            // Judged once, on the frame after the failure: with a window, its box answers it.
+                            if (!patchFailure.empty() && !patchFailureReported && !view.WindowOpen() &&
+                                !VornGame::Loader::Boot::HandedOver()) {
+                                patchFailureReported = true;
+                                EndedStart(patchFailure + "; no patch window is open to retry it", requireStart);
+                            }
+                            patchFailure.clear();
+                            if (countdown < 0 && VornGame::Loader::Boot::HandedOver() &&
+                                (!windowOptions.pressStart || (view.StartPressed() && !view.WindowOpen())))
+                                countdown = kFramesAfterHandOver;
+                            if (countdown > 0 && --countdown == 0) Application::Quit();
+                        });
         if (SceneManager::SceneCountInBuildSettings() == 0) {
             Console::Error("The build list is empty: " + (appPath / "app.json").string() + " names no scenes.");
             rc = 1;

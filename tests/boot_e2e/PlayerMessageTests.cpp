@@ -113,8 +113,9 @@ TEST_F(PlayerMessageTest, UnusableAppFolderIsOneLineNamingIt) {
     }
 }
 
-// A bad or missing settings asset ends the start-up sequence: the reason is one line naming the file; a
-// run that requires the start exits at once, one that does not keeps running until its frames are done.
+// A bad or missing setting ends the start-up sequence, and a patch failure that no window can retry ends
+// the start: the reason is one line naming the file; a run that requires the start exits at once, one
+// that does not keeps running until its frames are done.
 TEST_F(PlayerMessageTest, BadSettingEndsTheStartWithOneLine) {
     const fs::path garbage = DemoApp("garbage");
     const fs::path garbageFile = garbage / "Resources" / "GlobalSetting.asset.json";
@@ -122,6 +123,12 @@ TEST_F(PlayerMessageTest, BadSettingEndsTheStartWithOneLine) {
     const fs::path missing = DemoApp("missing");
     const fs::path missingFile = missing / "Resources" / "GlobalSetting.asset.json";
     fs::remove(missingFile);
+    const fs::path badMode = DemoApp("badmode");
+    const fs::path badModeFile = badMode / "Resources" / "GlobalSetting.asset.json";
+    Write(badModeFile,
+          R"({ "type": "VornGame.Loader.GlobalSetting", "fields": { "playMode": 7, "isEnglish": true } })");
+    // No built-in files: the package cannot initialise and there is no window whose box could retry it.
+    const fs::path bare = DemoApp("bare");
 
     struct Case {
         const char* what;
@@ -129,10 +136,19 @@ TEST_F(PlayerMessageTest, BadSettingEndsTheStartWithOneLine) {
         std::vector<std::string> args;
         std::vector<std::string> words;
         int code;
+        // The event system logs the window's failed creation with its stack, as it logs any handler's.
+        bool windowTrace = false;
     };
     const std::vector<Case> cases = {
         {"garbage, start required", garbage, {"--require-start"}, {garbageFile.string(), "is not valid JSON"}, 3},
         {"missing, start required", missing, {"--require-start"}, {missingFile.string(), "missing"}, 3},
+        {"play mode out of range", badMode, {"--require-start"}, {badModeFile.string(), "playMode 7"}, 3},
+        {"no package, no window",
+         bare,
+         {"--require-start", "--auto-ok"},
+         {"did not initialise", (bare / "BuiltinFiles").string(), "no patch window"},
+         3,
+         true},
         {"garbage, interactive", garbage, {"--frames", "30"}, {garbageFile.string(), "is not valid JSON"}, 0},
     };
     for (const Case& c : cases) {
@@ -142,7 +158,9 @@ TEST_F(PlayerMessageTest, BadSettingEndsTheStartWithOneLine) {
         // No frame limit with --require-start: only the failure can end the run in time.
         const Outcome out = Run(args, 20);
         EXPECT_EQ(out.code, c.code) << out.log;
-        EXPECT_FALSE(HasTrace(out.log)) << out.log;
+        if (!c.windowTrace) {
+            EXPECT_FALSE(HasTrace(out.log)) << out.log;
+        }
         std::string failure;
         for (const auto& line : Lines(out.log))
             if (line.find("start-up failed") != std::string::npos) failure += line + "\n";
