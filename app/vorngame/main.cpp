@@ -3,7 +3,9 @@
 // While the patch window is up it prints a text frame of it whenever it
 // changes; once the start-up sequence has handed over to the hot-update
 // module (and, with --press-start, the window has closed) it quits after a
-// few frames.
+// few frames. A start that cannot succeed any more (the start-up sequence ended by an error, or a patch
+// failure while no window can retry it) is reported on one line; with --require-start the player then
+// exits, without it it stays as the finished steps left it.
 
 #include <atomic>
 #include <charconv>
@@ -49,7 +51,8 @@ void Usage(std::FILE* out) {
         "  --frames N       run at most N frames, then quit (default: run until quit)\n"
         "  --auto-ok        press OK on every message box of the patch window\n"
         "  --press-start    press the patch window's start button once it shows\n"
-        "  --require-start  exit with 3 when the hot-update module was not started\n"
+        "  --require-start  exit with 3 when the hot-update module was not started, at once when the\n"
+        "                   start cannot succeed any more\n"
         "Once the hot-update module has started (and, with --press-start, the patch window has closed)\n"
         "the player runs a few more frames and quits.\n"
         "With --script FILE it runs a sample instead (vorngame --script FILE --help).\n",
