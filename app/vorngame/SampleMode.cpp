@@ -1,16 +1,16 @@
 #include "app/vorngame/SampleMode.h"
 
-#include <cmath>
-#include <limits>
-
 #include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <span>
