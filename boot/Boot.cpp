@@ -10,10 +10,10 @@
 #include "boot/GlobalSetting.h"
 #include "boot/LocalizationBundleLoader.h"
 #include "boot/PatchFlow.h"
-#include "kernel/KernelStartup.h"
 #include "kernel/EttScene.h"
 #include "kernel/EventSystem.h"
 #include "kernel/IdGenerator.h"
+#include "kernel/KernelStartup.h"
 #include "kernel/Logger.h"
 #include "kernel/ObjectPool.h"
 #include "kernel/Root.h"
@@ -24,6 +24,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/l10n/Localization.h"
 #include "platform/pool/Pool.h"
+#include "platform/rt/Exception.h"
 #include "platform/rt/Module.h"
 #include "platform/task/Delay.h"
 #include "platform/task/WhenAll.h"
@@ -38,14 +39,19 @@ namespace VornGame::Loader {
 
 VORN_TYPE(Boot);
 
-const vorn::engine::ResetHook Boot::resetHook_([] { handedOver_ = false; });
+const vorn::engine::ResetHook Boot::resetHook_([] {
+    handedOver_ = false;
+    startFailure_ = nullptr;
+});
 VORN_TYPE(ApplicationQuit);
 
 namespace {
 
 GlobalSetting& Setting() {
     auto setting = GlobalSetting::Instance();
-    if (!setting) throw vorn::NullReferenceException("GlobalSetting is missing from the built-in resources");
+    if (!setting)
+        throw vorn::IOException("the build settings asset " + GlobalSetting::FilePath() +
+                                " is missing from the built-in resources");
     return *setting;
 }
 
@@ -69,6 +75,15 @@ void Boot::Awake() {
 void Boot::Start() { StartSequence().Forget(); }
 
 vorn::task::Task<> Boot::StartSequence() {
+    try {
+        co_await Steps();
+    } catch (...) {
+        startFailure_ = std::current_exception();
+        throw;
+    }
+}
+
+vorn::task::Task<> Boot::Steps() {
     Initialize();
 
     World::AddSingleton<Core::AssetManager>();

@@ -4,6 +4,8 @@
 // kernel, platform services, patch flow, string tables before and after
 // patching, then the hand-over to the hot-update module.
 
+#include <exception>
+
 #include "platform/engine/Behaviour.h"
 #include "platform/task/Task.h"
 
@@ -20,6 +22,9 @@ public:
 
     // True once CodeLoader::Start has returned: the hot-update module owns the game.
     static bool HandedOver() { return handedOver_; }
+    // The error that ended the start-up sequence before the hand-over; none while it runs or after
+    // it succeeded. Set before the error reaches the unobserved-error hook.
+    static std::exception_ptr StartFailure() { return startFailure_; }
 
 protected:
     void Awake() override;
@@ -28,10 +33,12 @@ protected:
 private:
     // Nothing awaits it: a failure ends it and goes to the unobserved-error hook.
     static vorn::task::Task<> StartSequence();
+    static vorn::task::Task<> Steps();
     static void Initialize();
     static vorn::task::Task<> LoadSettings();
     static inline bool handedOver_ = false;
-    // A test reset (Engine::Reset) makes the hand-over not happened again.
+    static inline std::exception_ptr startFailure_;
+    // A test reset (Engine::Reset) makes the hand-over (and a failure) not happened again.
     static const vorn::engine::ResetHook resetHook_;
 };
 

@@ -30,6 +30,8 @@ public:
     // The shared instance, loaded from the built-in resources on first use and again after it was
     // destroyed; none when the application has no such asset.
     static vorn::Ref<GlobalSetting> Instance();
+    // The file it is loaded from, for messages.
+    static std::string FilePath();
     // The local test server when useLocalCdn is set, else cdnUrl as stored.
     std::string CDNUrl() const;
 

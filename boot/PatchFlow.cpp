@@ -136,7 +136,11 @@ vorn::task::Task<vorn::Ref<vorn::assets::InitializationOperation>> PatchFlow::In
             break;
         }
     }
-    // An unknown play mode starts nothing: awaiting the missing operation fails.
+    // An unknown play mode starts nothing, and the start-up cannot go on.
+    if (!operation)
+        throw vorn::FormatException(
+            vorn::Format("{0}: playMode {1} is not a play mode (EditorSimulate 0, Offline 1, Host 2, Web 3)",
+                         GlobalSetting::FilePath(), static_cast<int>(playMode)));
     co_await operation;
     co_return operation;
 }

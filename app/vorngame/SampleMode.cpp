@@ -1,12 +1,16 @@
 #include "app/vorngame/SampleMode.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <span>
@@ -14,9 +18,9 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
+#include "app/vorngame/UserError.h"
 #include "platform/rt/BoundedJson.h"
 #include "platform/engine/Application.h"
 #include "platform/rt/Console.h"
@@ -28,8 +32,8 @@
 #include "platform/rt/Time.h"
 #include "platform/rt/Exception.h"
 #include "platform/rt/Format.h"
-#include "platform/rt/SafeText.h"
 #include "platform/rt/Module.h"
+#include "platform/rt/SafeText.h"
 #include "platform/task/Task.h"
 #include "platform/ugui/Canvas.h"
 #include "platform/ugui/Graphic.h"
@@ -103,6 +107,31 @@ std::string ReadFile(const std::string& path, std::uintmax_t maxBytes, const cha
     return text.str();
 }
 
+// A whole number in [min, max] from a member, `fallback` when there is none. Checked before any
+// conversion: a number outside the target's range has no defined conversion.
+int WholeMember(const nlohmann::json& doc, const char* key, int fallback, long long min, long long max) {
+    auto it = doc.find(key);
+    if (it == doc.end()) return fallback;
+    bool whole = false;
+    long long value = 0;
+    if (it->is_number_integer() && !it->is_number_unsigned()) {
+        value = it->get<long long>();
+        whole = true;
+    } else if (it->is_number_unsigned()) {
+        const auto u = it->get<unsigned long long>();
+        whole = u <= static_cast<unsigned long long>(max);
+        value = whole ? static_cast<long long>(u) : 0;
+    } else if (it->is_number_float()) {
+        const double d = it->get<double>();
+        whole =
+            std::isfinite(d) && d == std::trunc(d) && d >= static_cast<double>(min) && d <= static_cast<double>(max);
+        value = whole ? static_cast<long long>(d) : 0;
+    }
+    if (!whole || value < min || value > max)
+        throw vorn::FormatException(Format("{0} must be a whole number in {1}..{2}", key, min, max));
+    return static_cast<int>(value);
+}
+
 std::vector<std::string> Names(const nlohmann::json& print, const char* key) {
     std::vector<std::string> out;
     auto it = print.find(key);
@@ -121,13 +150,16 @@ Script ReadScript(const std::string& path) {
     try {
         auto doc = vorn::ParseBoundedJson(ReadFile(path, kMaxScriptBytes, "script"), path, kMaxScriptBytes, 16);
         if (!doc.is_object()) throw vorn::FormatException("a script is a JSON object");
-        s.frameTime = doc.value("frameTime", s.frameTime);
-        if (!(s.frameTime > 0 && s.frameTime <= 10)) throw vorn::FormatException("frameTime must lie in (0, 10] seconds");
-        s.frames = doc.value("frames", s.frames);
-        if (s.frames < 1 || s.frames > 10'000'000) throw vorn::FormatException("frames must lie in 1..10000000");
-        if (auto seed = doc.find("seed"); seed != doc.end()) s.seed = seed->get<int>();
-        s.every = doc.value("every", s.every);
-        if (s.every < 1) throw vorn::FormatException("every must be at least 1");
+        if (auto frameTime = doc.find("frameTime"); frameTime != doc.end()) {
+            // Checked as a double: one beyond the float range has no float.
+            const double t = frameTime->is_number() ? frameTime->get<double>() : 0.0;
+            if (!(t > 0 && t <= 10)) throw vorn::FormatException("frameTime must lie in (0, 10] seconds");
+            s.frameTime = static_cast<float>(t);
+        }
+        s.frames = WholeMember(doc, "frames", s.frames, 1, 10'000'000);
+        if (doc.contains("seed"))
+            s.seed = WholeMember(doc, "seed", 0, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        s.every = WholeMember(doc, "every", s.every, 1, std::numeric_limits<int>::max());
         if (auto print = doc.find("print"); print != doc.end()) {
             if (!print->is_object()) throw vorn::FormatException("print must be an object");
             s.texts = Names(*print, "texts");
@@ -148,8 +180,10 @@ Script ReadScript(const std::string& path) {
                 a.target = vorn::RequireString(item, click ? "click" : "scroll", path, where);
                 if (scroll) {
                     const auto& by = vorn::RequireMember(item, "by", path, where);
-                    if (!by.is_number()) throw vorn::FormatException(where + ".by must be a number");
-                    a.by = by.get<float>();
+                    const double value = by.is_number() ? by.get<double>() : 0.0;
+                    if (!by.is_number() || !(std::fabs(value) <= std::numeric_limits<float>::max()))
+                        throw vorn::FormatException(where + ".by must be a number in the float range");
+                    a.by = static_cast<float>(value);
                 }
                 s.input.push_back(std::move(a));
             }
@@ -158,8 +192,10 @@ Script ReadScript(const std::string& path) {
         }
     } catch (const nlohmann::json::exception& e) {
         Fail(Format("script {0}: {1}", path, e.what()));
+    } catch (const vorn::Exception& e) {
+        Fail(Format("script {0}: {1}", path, e.Message()));
     } catch (const std::exception& e) {
-        Fail(Format("script {0}: {1}", path, vorn::ExceptionText(e)));
+        Fail(Format("script {0}: {1}", path, e.what()));
     }
     return s;
 }
@@ -188,9 +224,8 @@ Options ReadOptions(int argc, char** argv) {
             Usage(stdout);
             std::exit(0);
         } else {
-            std::fprintf(stderr, "vorngame: unknown argument '%s' for a sample run\n", argv[i]);
-            Usage(stderr);
-            std::exit(2);
+            Fail(Format("unknown argument '{0}' for a sample run (vorngame --script FILE --help lists the options)",
+                        std::string_view(argv[i])));
         }
     }
     return o;
@@ -259,9 +294,8 @@ std::string Snapshot(const Script& s) {
             parts.push_back(path + " (none)");
             continue;
         }
-        std::string part =
-            Format("{0} rows {1} live {2} first {3}", obj->Name(), view->RowCount(), view->LiveItemCount(),
-                   view->FirstRowInSight());
+        std::string part = Format("{0} rows {1} live {2} first {3}", obj->Name(), view->RowCount(),
+                                  view->LiveItemCount(), view->FirstRowInSight());
         // The texts of the item showing the first row in sight.
         if (auto item = view->ItemOf(view->FirstRowInSight())) {
             std::string shown;
@@ -316,8 +350,9 @@ public:
                 lastShown = std::move(shown);
             }
             if (options_.pacing)
-                std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                          std::chrono::duration<double>(script_.frameTime) * (frame + 1)));
+                std::this_thread::sleep_until(start +
+                                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                  std::chrono::duration<double>(script_.frameTime) * (frame + 1)));
         }
         PrintLine(Format("sample done: {0} frames", frame));
         return errors_ == 0 ? 0 : 1;
@@ -326,7 +361,9 @@ public:
 private:
     void Apply(const Action& a, int frame) {
         auto obj = SceneObject::Find(a.target);
-        if (!obj) return Error(Format("{0} {1}: no such active object", a.kind == Action::Kind::Click ? "click" : "scroll", a.target));
+        if (!obj)
+            return Error(
+                Format("{0} {1}: no such active object", a.kind == Action::Kind::Click ? "click" : "scroll", a.target));
         if (a.kind == Action::Kind::Click) {
             auto point = ScreenCentre(*obj);
             if (!point) return Error("click " + a.target + ": not a rectangle of the UI");
@@ -393,12 +430,11 @@ int RunSample(int argc, char** argv) {
 
     int rc = 0;
     try {
-        Engine::Start({std::filesystem::absolute(options.appDir).string(),
-                       std::filesystem::absolute(options.dataDir).string()});
+        Engine::Start(
+            {std::filesystem::absolute(options.appDir).string(), std::filesystem::absolute(options.dataDir).string()});
         for (auto& path : options.modules) {
             const std::string bytes = ReadFile(path, kMaxModuleBytes, "module");
-            const auto& module =
-                vorn::rt::LoadModuleFromBytes(std::as_bytes(std::span(bytes.data(), bytes.size())));
+            const auto& module = vorn::rt::LoadModuleFromBytes(std::as_bytes(std::span(bytes.data(), bytes.size())));
             PrintLine(Format("module {0}: {1} types", module.Name(), module.Types().size()));
         }
         if (script.seed) Random::InitState(*script.seed);
@@ -407,15 +443,22 @@ int RunSample(int argc, char** argv) {
         } else if (SceneManager::SceneCountInBuildSettings() > 0) {
             SceneManager::LoadScene(0);
         } else {
-            throw vorn::InvalidOperationException("The build list is empty: app.json names no scenes.");
+            throw vorn::FormatException(
+                "The build list is empty: " + (std::filesystem::absolute(options.appDir) / "app.json").string() +
+                " names no scenes.");
         }
         PrintLine(Format("scene {0}, frame time {1:F4} s, {2} frames{3}", SceneManager::GetActiveScene()->Name(),
                          script.frameTime, script.frames, options.pacing ? "" : ", not paced"));
         rc = Player(options, std::move(script)).Run();
         quitting = true;
         Engine::Quit();
-    } catch (const std::exception& e) {
-        Console::Exception(e);
+    } catch (const std::exception&) {
+        // A user's mistake (a missing scene file, a bad module path) is one line; a fault keeps its stack.
+        const auto error = std::current_exception();
+        if (IsUserError(error))
+            Console::Error(ErrorText(error));
+        else
+            Console::Exception(error);
         rc = 1;
     }
     Engine::Shutdown();

@@ -278,8 +278,10 @@ void UpdatePackageManifestOperation::OnUpdate() {
         }
         const EPlayMode mode = mode_->Mode();
         if (mode == EPlayMode::EditorSimulate || version_ == mode_->ActiveVersion()) {
-            if (mode == EPlayMode::Host && autoSave_)
+            if (mode == EPlayMode::Host && autoSave_) {
+                mode_->Cache().CreateDirectories();
                 WriteFileIfChanged(mode_->Cache().ManifestFile(VersionFileName(package)), version_ + "\n");
+            }
             Succeed();
             return;
         }
@@ -290,8 +292,10 @@ void UpdatePackageManifestOperation::OnUpdate() {
         if (mode == EPlayMode::Host) {
             if (auto cached = mode_->LoadCachedManifest(version_)) {
                 mode_->SetActiveManifest(std::move(cached));
-                if (autoSave_)
+                if (autoSave_) {
+                    mode_->Cache().CreateDirectories();
                     WriteFileIfChanged(mode_->Cache().ManifestFile(VersionFileName(package)), version_ + "\n");
+                }
                 Succeed();
                 return;
             }

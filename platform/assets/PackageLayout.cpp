@@ -80,9 +80,11 @@ std::filesystem::path CacheLayout::TempPath(const BundleInfo& bundle, std::strin
 }
 
 void CacheLayout::CreateDirectories() const {
-    std::filesystem::create_directories(ManifestDir());
-    std::filesystem::create_directories(BundlesDir());
-    std::filesystem::create_directories(TempDir());
+    for (const auto& dir : {ManifestDir(), BundlesDir(), TempDir()}) {
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        if (ec) throw IOException("cannot create the cache folder " + dir.string() + ": " + ec.message());
+    }
 }
 
 std::vector<const BundleInfo*> FindMissingBundles(const Manifest& manifest,

@@ -68,6 +68,7 @@ struct CacheLayout {
     // Temp/<sha256>.<attempt>.part; `attempt` is a safe segment unique to the download attempt.
     std::filesystem::path TempPath(const BundleInfo& bundle, std::string_view attempt) const;
     std::filesystem::path LockFile() const { return root / "Cache.lock"; }
+    // Made by the first write, not at initialisation; throws vorn::IOException naming the folder.
     void CreateDirectories() const;
 };
 

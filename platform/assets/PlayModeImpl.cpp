@@ -259,7 +259,8 @@ bool PlayModeImpl::Initialize() {
             LoadPublicKey();
             if (!AcquireCacheLock()) return false;
             try {
-                cache_.CreateDirectories();
+                // Reads only: the cache's folders are made by the first write, so a folder that cannot
+                // be written still starts from the built-in files.
                 DiscardTempLeftovers();
                 LoadBuiltinManifest(false);
                 // A version saved by an earlier manifest update wins over the built-in one.

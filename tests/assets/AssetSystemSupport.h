@@ -224,7 +224,9 @@ public:
             EXPECT_TRUE(shas.contains(stem)) << "stray cache file " << entry.path();
             EXPECT_EQ(Sha256FileHex(entry.path()), stem) << "wrong bytes in " << entry.path();
         }
-        EXPECT_TRUE(std::filesystem::is_empty(Cache().TempDir())) << "leftovers in Temp/";
+        // Temp/ is made by the first download.
+        EXPECT_TRUE(!std::filesystem::exists(Cache().TempDir()) || std::filesystem::is_empty(Cache().TempDir()))
+            << "leftovers in Temp/";
         for (const auto& entry : std::filesystem::recursive_directory_iterator(dataDir)) {
             const auto rel = std::filesystem::relative(entry.path(), dataDir).generic_string();
             EXPECT_TRUE(rel == "Sandbox" || rel.starts_with("Sandbox/DefaultPackage")) << "outside the cache: " << rel;

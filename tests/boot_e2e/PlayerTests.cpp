@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/assets/Hashing.h"
@@ -148,9 +148,9 @@ TEST_F(PlayerTest, ReadOnlyUpToDateFolderStartsWithoutWriting) {
     EXPECT_EQ(vorn::test::SnapshotFiles(data), before) << "nothing was written";
 }
 
-// An unwritable folder that must be written: the start fails at the first write, and the log names the
-// folder and the system's reason.
-TEST_F(PlayerTest, UnwritableFolderFailsAtTheFirstWriteNamingIt) {
+// An empty folder the player may not write: the start initialises from the built-in files, the window
+// opens, and the first write that fails shows its box with the log naming the folder and the reason.
+TEST_F(PlayerTest, ReadOnlyEmptyFolderOpensTheWindowAndFailsAtTheFirstWrite) {
     fs::create_directories(data);
     vorn::test::SetWritable(data, false);
     PlayerRun run = Run("run", {"--require-start", "--frames", "240"}, {.withoutOverrideRights = true});
@@ -158,9 +158,12 @@ TEST_F(PlayerTest, UnwritableFolderFailsAtTheFirstWriteNamingIt) {
     vorn::test::SetWritable(data, true);
     EXPECT_EQ(code, 3) << run.Log();
     const std::string log = run.Log();
-    EXPECT_NE(log.find(data.string()), std::string::npos) << log;
+    EXPECT_NE(log.find("+-- patch window"), std::string::npos) << log;
+    EXPECT_NE(log.find("资源列表更新失败, 请检查网络状态。"), std::string::npos) << log;
+    EXPECT_NE(log.find((data / "Sandbox" / "DefaultPackage").string()), std::string::npos) << log;
     EXPECT_NE(log.find("Permission denied"), std::string::npos) << log;
-    EXPECT_EQ(server->CountRequests("**"), 0u);
+    EXPECT_EQ(log.find("资源包初始化失败!"), std::string::npos) << log;
+    EXPECT_TRUE(fs::is_empty(data)) << "nothing was written";
 }
 
 }  // namespace

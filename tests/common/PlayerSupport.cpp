@@ -106,7 +106,8 @@ PlayerApp PlayerApp::Make(const fs::path& work, const PlayerContent& content) {
         fs::permissions(dir, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add, ec);
     for (auto it = fs::recursive_directory_iterator(app.serve_, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec))
-        fs::permissions(it->path(), fs::perms::others_read | (it->is_directory() ? fs::perms::others_exec : fs::perms::none),
+        fs::permissions(it->path(),
+                        fs::perms::others_read | (it->is_directory() ? fs::perms::others_exec : fs::perms::none),
                         fs::perm_options::add, ec);
     return app;
 }
@@ -130,7 +131,14 @@ bool PlayerApp::IsKnownHash(const std::string& sha256) const {
 
 PlayerRun PlayerRun::Start(const fs::path& binary, const fs::path& appDir, const fs::path& dataDir,
                            const std::vector<std::string>& args, const fs::path& logFile, Options options) {
-    std::vector<std::string> argv = {binary.string(), "--app-dir", appDir.string(), "--data-dir", dataDir.string()};
+    std::vector<std::string> all = {"--app-dir", appDir.string(), "--data-dir", dataDir.string()};
+    all.insert(all.end(), args.begin(), args.end());
+    return StartWithArguments(binary, all, logFile, options);
+}
+
+PlayerRun PlayerRun::StartWithArguments(const fs::path& binary, const std::vector<std::string>& args,
+                                        const fs::path& logFile, Options options) {
+    std::vector<std::string> argv = {binary.string()};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> raw;
     for (auto& a : argv) raw.push_back(a.data());

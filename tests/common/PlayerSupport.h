@@ -58,6 +58,13 @@ public:
                            const std::filesystem::path& logFile) {
         return Start(binary, appDir, dataDir, args, logFile, Options{});
     }
+    // The player with exactly these arguments (no folders added).
+    static PlayerRun StartWithArguments(const std::filesystem::path& binary, const std::vector<std::string>& args,
+                                        const std::filesystem::path& logFile, Options options);
+    static PlayerRun StartWithArguments(const std::filesystem::path& binary, const std::vector<std::string>& args,
+                                        const std::filesystem::path& logFile) {
+        return StartWithArguments(binary, args, logFile, Options{});
+    }
     PlayerRun(PlayerRun&& other) noexcept;
     PlayerRun& operator=(PlayerRun&&) = delete;
     ~PlayerRun();
