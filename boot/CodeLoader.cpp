@@ -7,6 +7,7 @@
 
 #include "boot/AssemblyHelper.h"
 #include "boot/AssetServices.h"
+#include "kernel/BaseAttribute.h"
 #include "kernel/EventSystem.h"
 #include "kernel/World.h"
 #include "platform/assets/AssetSystem.h"
@@ -17,7 +18,6 @@
 #include "platform/rt/Format.h"
 #include "platform/rt/HotUpdate.h"
 #include "services/Define.h"
-#include "kernel/BaseAttribute.h"
 #include "windows/PUIEventSystem.h"
 #include "windows/UIEvent.h"
 

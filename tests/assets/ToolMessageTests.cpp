@@ -57,7 +57,8 @@ ToolRun RunTool(const std::vector<std::string>& argv, const fs::path& cwd) {
     ToolRun run;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd readable{pipes[0], POLLIN, 0};
         if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) == 0) {
             ::kill(pid, SIGKILL);
@@ -92,9 +93,9 @@ protected:
                               "Codes/Metadata/VornGame.Core.meta.bytes", "Codes/Metadata/VornGame.Loader.meta.bytes"})
             codeFiles.insert(codeFiles.end(), {"--file", std::string(f) + "=" + (codes.parent_path() / f).string()});
         ASSERT_EQ(RunTool({VORN_PACK_PATH, "keygen", "--out", Path("keys")}, dir->Path()).exitCode, 0);
-        std::vector<std::string> build = {VORN_PACK_PATH, "build",    "--content", VORN_CONTENT_DIR, "--version",
-                                          "1",            "--key",    Path("keys/content_signing.key"), "--delivery",
-                                          Path("cdn")};
+        std::vector<std::string> build = {VORN_PACK_PATH, "build",    "--content", VORN_CONTENT_DIR,
+                                          "--version",    "1",        "--key",     Path("keys/content_signing.key"),
+                                          "--delivery",   Path("cdn")};
         build.insert(build.end(), codeFiles.begin(), codeFiles.end());
         const ToolRun built = RunTool(build, dir->Path());
         ASSERT_EQ(built.exitCode, 0) << built.output;
@@ -154,17 +155,20 @@ TEST_F(ToolMessages, EachToolSaysWhatIsWrongAndWhatToDo) {
         {"pack without code files",
          buildWith({"--delivery", Path("cdn2")}, false),
          1,
-         {"bundle \"aot\" has no files", "Codes/Metadata/vorn_platform.meta.bytes", "Codes/Metadata/VornGame.Core.meta.bytes",
-          "--file PATH=FILE", "--file Codes/Metadata/vorn_platform.meta.bytes=",
-          "--file Codes/VornGame.Hotfix.dll.bytes="},
+         {"bundle \"aot\" has no files", "Codes/Metadata/vorn_platform.meta.bytes",
+          "Codes/Metadata/VornGame.Core.meta.bytes", "--file PATH=FILE",
+          "--file Codes/Metadata/vorn_platform.meta.bytes=", "--file Codes/VornGame.Hotfix.dll.bytes="},
          true},
         {"verify a delivery folder without --pub",
          {pack, "verify", Path("cdn")},
          1,
          {"holds no key", "delivery folder", "--pub", "ContentSigning.pub"},
          true},
-        {"verify with --pub", {pack, "verify", Path("cdn"), "--pub", Path("keys/ContentSigning.pub")}, 0,
-         {"package is good"}, false},
+        {"verify with --pub",
+         {pack, "verify", Path("cdn"), "--pub", Path("keys/ContentSigning.pub")},
+         0,
+         {"package is good"},
+         false},
         {"built-in folder that did not exist",
          buildWith({"--builtin", Path("new/app")}, true),
          0,
@@ -182,7 +186,10 @@ TEST_F(ToolMessages, EachToolSaysWhatIsWrongAndWhatToDo) {
          true},
         {"pack an unknown command", {pack, "bogus"}, 2, {"vorn-pack: unknown command bogus", "--help"}, true},
         {"cdn threads 0", {cdn, Path("cdn"), "--port", "0", "--threads", "0"}, 2, {"--threads", "1..256", "0"}, true},
-        {"cdn threads too many", {cdn, Path("cdn"), "--port", "0", "--threads", "100000"}, 2, {"--threads", "1..256"},
+        {"cdn threads too many",
+         {cdn, Path("cdn"), "--port", "0", "--threads", "100000"},
+         2,
+         {"--threads", "1..256"},
          true},
         {"cdn port out of range", {cdn, Path("cdn"), "--port", "70000"}, 2, {"--port", "0..65535"}, true},
         {"cdn faults file missing",
@@ -202,7 +209,8 @@ TEST_F(ToolMessages, EachToolSaysWhatIsWrongAndWhatToDo) {
         SCOPED_TRACE(c.label);
         const ToolRun run = RunTool(c.argv, dir->Path());
         EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
-        for (const std::string& word : c.words) EXPECT_NE(run.output.find(word), std::string::npos) << word << "\n" << run.output;
+        for (const std::string& word : c.words)
+            EXPECT_NE(run.output.find(word), std::string::npos) << word << "\n" << run.output;
         if (c.oneLine) {  // the progress lines of the work done before the error aside
             std::istringstream lines(run.output);
             int count = 0;

@@ -111,9 +111,9 @@ TEST_F(CodeLoaderTest, LogsWhatTheModuleRegisteredAfterItsStart) {
         CodeLoader::Start();
         const auto logs = Logs(vorn::engine::LogType::Log);
         const auto started = std::find(logs.begin(), logs.end(), "Counted.Start ran");
-        const auto counted = std::find(
-            logs.begin(), logs.end(),
-            "VornGame.Hotfix registered 1 systems, 1 event handlers, 1 invoke handlers, 1 window events");
+        const auto counted =
+            std::find(logs.begin(), logs.end(),
+                      "VornGame.Hotfix registered 1 systems, 1 event handlers, 1 invoke handlers, 1 window events");
         ASSERT_NE(started, logs.end());
         ASSERT_NE(counted, logs.end()) << ::testing::PrintToString(LinesWith(" registered "));
         EXPECT_LT(started, counted);

@@ -313,8 +313,10 @@ std::string EmptyBundleMessage(const Rules& rules, const BundleRule& rule, const
         for (const std::string& glob : rule.include) globs += (globs.empty() ? "" : ", ") + glob;
         return message + " (nothing in the content folder matches " + globs + ")";
     }
-    return message + ": the code files are written by the build, not kept in the content folder; add each with "
-                     "--file PATH=FILE:" + missing;
+    return message +
+           ": the code files are written by the build, not kept in the content folder; add each with "
+           "--file PATH=FILE:" +
+           missing;
 }
 
 void Say(const Progress& progress, const std::string& line) {
