@@ -7,6 +7,7 @@
 
 #include "boot/AssemblyHelper.h"
 #include "boot/AssetServices.h"
+#include "kernel/BaseAttribute.h"
 #include "kernel/EventSystem.h"
 #include "kernel/World.h"
 #include "platform/assets/AssetSystem.h"
@@ -18,6 +19,7 @@
 #include "platform/rt/HotUpdate.h"
 #include "services/Define.h"
 #include "windows/PUIEventSystem.h"
+#include "windows/UIEvent.h"
 
 namespace VornGame::Loader {
 
@@ -59,6 +61,25 @@ vorn::assets::BundleReader ReadVerifiedBundle(const std::string& location) {
     return BundleReader::FromBytes(DecodeStoredBundle(stored, bundle->scramble, GameDecryptionServices::ContentKeys()));
 }
 
+// What the module brought to the framework's registries. A class without VORN_TYPE, or a handler without its
+// attribute, registers nothing and raises no error: this count is where it shows.
+std::string RegistrationLine(const vorn::rt::Module& module) {
+    int systems = 0, events = 0, invokes = 0, windows = 0;
+    for (const vorn::rt::Type* type : module.Types()) {
+        if (type->IsAbstract()) continue;
+        if (!type->GetAttributes(vorn::rt::TypeOf<ObjectSystemAttribute>(), true).empty()) ++systems;
+        for (const auto& attribute : type->OwnAttributes()) {
+            events += dynamic_cast<const EventAttribute*>(attribute.Get()) != nullptr;
+            invokes += dynamic_cast<const InvokeAttribute*>(attribute.Get()) != nullptr;
+        }
+        if (!type->GetAttributes(vorn::rt::TypeOf<PUIEventAttribute>(), false).empty() ||
+            !type->GetAttributes(vorn::rt::TypeOf<UIEventAttribute>(), false).empty())
+            ++windows;
+    }
+    return vorn::Format("{0} registered {1} systems, {2} event handlers, {3} invoke handlers, {4} window events",
+                        module.Name(), systems, events, invokes, windows);
+}
+
 }  // namespace
 
 vorn::task::Task<> CodeLoader::LoadCodeAsync() {
@@ -88,6 +109,7 @@ void CodeLoader::Start() {
             vorn::engine::Console::Log(vorn::Format("LoadMetadataForAOTAssembly:{0}. mode:{1} ret:{2}", name,
                                                     vorn::rt::EnumName(mode), vorn::rt::EnumName(code)));
         }
+        std::string found;
         if (!hotfixDlls.empty()) {
             const vorn::assets::BundleReader verified = ReadVerifiedBundle(HotfixLocation);
             for (const auto& [name, asset] : hotfixDlls) {
@@ -100,11 +122,14 @@ void CodeLoader::Start() {
                     throw vorn::FormatException("code image " + name + " differs from its verified bundle");
                 const vorn::rt::Module& module = vorn::rt::LoadModuleFromBytes(AsByteSpan(bytes));
                 if (module.Name() == HotfixModuleName) assembly = &module;
+                found += (found.empty() ? "" : ", ") + module.Name();
             }
         }
         if (assembly == nullptr)
-            throw vorn::InvalidOperationException(std::string("no code image of the content is the module ") +
-                                                  HotfixModuleName);
+            throw vorn::InvalidOperationException(
+                std::string("no code image of the content is the module ") + HotfixModuleName +
+                (found.empty() ? std::string(" (the code bundle holds no code image)")
+                               : " (found the module " + found + "; the module's name is fixed)"));
     }
 
     EventSystem* events = EventSystem::Instance();
@@ -119,6 +144,7 @@ void CodeLoader::Start() {
         throw vorn::InvalidOperationException(std::string("module ") + HotfixModuleName + " has no class " +
                                               EntryTypeName);
     if (vorn::rt::StaticMethod start = entry->GetStaticMethod("Start")) start();
+    vorn::engine::Console::Log(RegistrationLine(*assembly));
 }
 
 void CodeLoader::ShowPrivacyPolicy() {

@@ -5,11 +5,8 @@
 #include "kernel/Root.h"
 #include "kernel/World.h"
 #include "platform/rt/Console.h"
-#include "platform/rt/Module.h"
 #include "platform/task/Delay.h"
 #include "platform/task/Task.h"
-
-VORN_MODULE("VornGame.Hotfix");
 
 namespace VornGame::Hotfix {
 

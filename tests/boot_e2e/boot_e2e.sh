@@ -48,11 +48,7 @@ pack() {  # pack CONTENT VERSION KEY --builtin DIR | --delivery DIR
 make_app() {  # make_app DIR: application folder with version 1 built in, pointed at this test's server
     mkdir -p "$1"
     cp -r "$src/content/app/." "$1/"
-    cat >"$1/Resources/GlobalSetting.asset.json" <<JSON
-{ "type": "VornGame.Loader.GlobalSetting",
-  "fields": { "playMode": "Host", "useBuildinAssets": false, "useLocalCdn": false,
-              "cdnUrl": "http://127.0.0.1:$NGINX_PORT", "isEnglish": true } }
-JSON
+    "$bin/vorn-pack" set-cdn "$1" "http://127.0.0.1:$NGINX_PORT" >/dev/null
     pack "$src/content" 1 "$work/key" --builtin "$1"
 }
 

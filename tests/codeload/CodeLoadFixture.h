@@ -98,6 +98,7 @@ protected:
         options.version = "1.0.0";
         options.privateKey = vorn::assets::GenerateEd25519KeyPair().privateKey;
         options.builtinAppDir = appDir;
+        options.checkModuleStamps = checkModuleStamps;
         result = vorn::pack::BuildPackage(options);
     }
 
@@ -149,6 +150,7 @@ protected:
     }
 
     vorn::pack::BuildResult result;
+    bool checkModuleStamps = true;
 
 private:
     template <class F>

@@ -65,6 +65,9 @@ TEST_F(CodeLoaderTest, LoadsTheModuleFromThePackageAndStartsIt) {
         EXPECT_NE(VornGame::Loader::PUIEventSystem::Instance(), nullptr);
 
         EXPECT_EQ(LinesWith("VornGame.Hotfix started").size(), 1u);
+        EXPECT_EQ(LinesWith(" registered "),
+                  std::vector<std::string>{
+                      "VornGame.Hotfix registered 2 systems, 0 event handlers, 0 invoke handlers, 0 window events"});
         // Its own kernel singleton is registered: a second one is refused.
         auto second = vorn::rt::FindType("VornGame.Hotfix.GameWorld")->Create();
         auto* singleton = dynamic_cast<VornGame::ISingleton*>(second.Get());
@@ -95,6 +98,45 @@ TEST_F(CodeLoaderTest, AnEntryWithoutStartIsRegisteredButNotCalled) {
         EXPECT_NE(VornGame::Loader::PUIEventSystem::Instance(), nullptr);
         EXPECT_TRUE(LinesWith("NoStart.Begin ran").empty());
         CodeLoader::ShowPrivacyPolicy();  // the module has none
+    });
+}
+
+// One line after the entry's Start counts what the module registered: a system without VORN_TYPE or a
+// handler without its attribute registers nothing and raises nothing, and shows only there.
+TEST_F(CodeLoaderTest, LogsWhatTheModuleRegisteredAfterItsStart) {
+    RunInChild([&] {
+        BuildStandardPackage(COUNTED_MODULE_PATH);
+        InitializeOffline();
+        Complete(CodeLoader::LoadCodeAsync());
+        CodeLoader::Start();
+        const auto logs = Logs(vorn::engine::LogType::Log);
+        const auto started = std::find(logs.begin(), logs.end(), "Counted.Start ran");
+        const auto counted =
+            std::find(logs.begin(), logs.end(),
+                      "VornGame.Hotfix registered 1 systems, 1 event handlers, 1 invoke handlers, 1 window events");
+        ASSERT_NE(started, logs.end());
+        ASSERT_NE(counted, logs.end()) << ::testing::PrintToString(LinesWith(" registered "));
+        EXPECT_LT(started, counted);
+        EXPECT_EQ(LinesWith(" registered ").size(), 1u);
+    });
+}
+
+TEST_F(CodeLoaderTest, AModuleOfAnotherNameIsRefusedNamingIt) {
+    RunInChild([&] {
+        BuildStandardPackage(OTHERNAME_MODULE_PATH);
+        InitializeOffline();
+        Complete(CodeLoader::LoadCodeAsync());
+        try {
+            CodeLoader::Start();
+            ADD_FAILURE() << "Start took a module of another name";
+        } catch (const vorn::InvalidOperationException& e) {
+            const std::string message = e.Message();
+            EXPECT_NE(message.find("no code image of the content is the module VornGame.Hotfix"), std::string::npos)
+                << message;
+            EXPECT_NE(message.find("found the module MyGame.Hotfix"), std::string::npos) << message;
+        }
+        EXPECT_EQ(CodeLoader::Assembly(), nullptr);
+        EXPECT_TRUE(LinesWith("Counted.Start ran").empty());
     });
 }
 
@@ -162,6 +204,7 @@ TEST_F(CodeLoaderTest, AModuleBuiltForAnotherAbiIsRefused) {
     image[hash] = image[hash] == '0' ? '1' : '0';
     const auto path = dataDir.parent_path() / "stale-hotfix.so";
     Write(path, image);
+    checkModuleStamps = false;  // the packer would refuse it: this is the device's own refusal
     BuildStandardPackage(path.string());
     InitializeOffline();
     Complete(CodeLoader::LoadCodeAsync());

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <string>
+#include <type_traits>
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -48,18 +50,36 @@ void DropConnection(int localPort, int remotePort) {
     ::closedir(dir);
 }
 
-Fault FaultFromJson(const nlohmann::json& item) {
-    if (!item.is_object()) throw std::runtime_error("faults: an entry is not an object");
+// A bad entry names its place and field: "faults[2].times: must be a number, not string".
+Fault FaultFromJson(const nlohmann::json& item, std::size_t index) {
+    const std::string where = "faults[" + std::to_string(index) + "]";
+    if (!item.is_object()) throw std::runtime_error(where + ": not an object");
+    auto field = [&]<class T>(const char* key, T fallback) -> T {
+        auto it = item.find(key);
+        if (it == item.end()) return fallback;
+        const bool fits = std::is_same_v<T, bool>          ? it->is_boolean()
+                          : std::is_same_v<T, std::string> ? it->is_string()
+                          : std::is_floating_point_v<T>    ? it->is_number()
+                                                           : it->is_number_integer();
+        if (!fits) {
+            const char* wanted = std::is_same_v<T, bool>          ? "true or false"
+                                 : std::is_same_v<T, std::string> ? "a text"
+                                 : std::is_floating_point_v<T>    ? "a number"
+                                                                  : "a whole number";
+            throw std::runtime_error(where + "." + key + ": must be " + wanted + ", not " + it->type_name());
+        }
+        return it->template get<T>();
+    };
     Fault fault;
-    fault.path = item.value("path", fault.path);
-    fault.times = item.value("times", 0);
-    fault.status = item.value("status", 0);
-    fault.stallSeconds = item.value("stall", 0.0);
-    fault.stallAfterBytes = item.value("stallAfterBytes", std::int64_t{-1});
-    fault.wrongBytes = item.value("wrongBytes", false);
-    fault.truncateAt = item.value("truncate", std::int64_t{-1});
-    fault.drop = item.value("drop", false);
-    fault.trickleBytesPerSecond = item.value("trickle", 0.0);
+    fault.path = field("path", fault.path);
+    fault.times = field("times", 0);
+    fault.status = field("status", 0);
+    fault.stallSeconds = field("stall", 0.0);
+    fault.stallAfterBytes = field("stallAfterBytes", std::int64_t{-1});
+    fault.wrongBytes = field("wrongBytes", false);
+    fault.truncateAt = field("truncate", std::int64_t{-1});
+    fault.drop = field("drop", false);
+    fault.trickleBytesPerSecond = field("trickle", 0.0);
     return fault;
 }
 
@@ -86,7 +106,7 @@ std::vector<Fault> ParseFaultsJson(std::string_view text) {
         const nlohmann::json& list = json.at("faults");
         if (!list.is_array()) throw std::runtime_error("faults: \"faults\" is not an array");
         std::vector<Fault> faults;
-        for (const auto& item : list) faults.push_back(FaultFromJson(item));
+        for (std::size_t i = 0; i < list.size(); ++i) faults.push_back(FaultFromJson(list[i], i));
         return faults;
     } catch (const nlohmann::json::exception& e) {
         throw std::runtime_error(std::string("faults: ") + e.what());

@@ -114,16 +114,7 @@ PlayerApp PlayerApp::Make(const fs::path& work, const PlayerContent& content) {
 
 fs::path PlayerApp::DeliveryDir() const { return serve_ / "cdn" / "google" / "pc" / ("v" + appVersion_); }
 
-void PlayerApp::PointAt(const std::string& baseUrl) const {
-    nlohmann::json setting = {{"type", "VornGame.Loader.GlobalSetting"},
-                              {"fields",
-                               {{"playMode", "Host"},
-                                {"useBuildinAssets", false},
-                                {"useLocalCdn", false},
-                                {"cdnUrl", baseUrl},
-                                {"isEnglish", true}}}};
-    WriteText(app_ / "Resources" / "GlobalSetting.asset.json", setting.dump(1));
-}
+void PlayerApp::PointAt(const std::string& baseUrl) const { pack::SetDeliveryAddress(app_, baseUrl); }
 
 bool PlayerApp::IsKnownHash(const std::string& sha256) const {
     return std::binary_search(hashes_.begin(), hashes_.end(), sha256);

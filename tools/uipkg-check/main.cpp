@@ -13,12 +13,31 @@
 
 namespace ui = vorn::ui;
 
+namespace {
+
+constexpr const char* Usage = R"(usage: uipkg-check FILE
+  Validates FILE, a UI package description (.uipkg, <package> root) or a string table (<strings> root),
+  and prints its tree and the resources the package asks its loader for (or the table's texts).
+  Exit status: 0 valid, 1 malformed (the error names the element path), 2 usage or I/O error.
+)";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: uipkg-check FILE\n";
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (first == "--help" || first == "-h") {
+        std::cout << Usage;
+        return 0;
+    }
+    if (argc != 2 || first.empty()) {
+        std::cerr << "usage: uipkg-check FILE (see uipkg-check --help)\n";
         return 2;
     }
-    const std::filesystem::path file = argv[1];
+    if (first.starts_with("-")) {
+        std::cerr << "uipkg-check: unknown option " << first << " (see uipkg-check --help)\n";
+        return 2;
+    }
+    const std::filesystem::path file = first;
     std::error_code ec;
     auto size = std::filesystem::file_size(file, ec);
     if (ec) {

@@ -1,6 +1,8 @@
 // vorn-cdn: serves a content folder on 127.0.0.1, optionally with injected faults.
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -13,7 +15,8 @@ namespace {
 
 constexpr const char* Usage =
     R"(usage: vorn-cdn DIR [--port N] [--threads N] [--faults FILE] [--fault RULE]... [--log FILE]
-  Serves DIR on 127.0.0.1:N (default 8080; 0 picks a free port). Prints "listening on 127.0.0.1:PORT"
+  Serves DIR on 127.0.0.1:N (default 8080; 0 picks a free port) with --threads connection threads
+  (1..256, default 64). Prints "listening on 127.0.0.1:PORT"
   once ready, then one access line per request ("GET /path STATUS BYTES fault=...") to stdout or
   to --log FILE. Stops on SIGINT or SIGTERM.
   --faults FILE  JSON {"faults": [{"path": GLOB, "times": N, "status": CODE, "stall": SECONDS,
@@ -23,14 +26,23 @@ constexpr const char* Usage =
   Globs: '*' within a path segment, '**' across segments. The first matching fault with requests left applies.
 )";
 
-int Number(const std::string& flag, const std::string& text) {
+constexpr int MaxThreads = 256;
+
+// A whole number in [low, high].
+int Number(const std::string& flag, const std::string& text, int low, int high) {
+    const std::string range = std::to_string(low) + ".." + std::to_string(high);
+    long long value = 0;
     try {
         std::size_t used = 0;
-        const int value = std::stoi(text, &used);
-        if (used == text.size() && value >= 0) return value;
-    } catch (const std::exception&) {
+        value = std::stoll(text, &used);
+        if (used != text.size()) throw std::invalid_argument(text);
+    } catch (const std::invalid_argument&) {
+        throw std::runtime_error(flag + ": \"" + text + "\" is not a number (" + range + ")");
+    } catch (const std::out_of_range&) {
+        value = high + 1LL;
     }
-    throw std::runtime_error(flag + ": \"" + text + "\" is not a number");
+    if (value < low || value > high) throw std::runtime_error(flag + " must be " + range + ", not " + text);
+    return static_cast<int>(value);
 }
 
 }  // namespace
@@ -51,16 +63,20 @@ int main(int argc, char** argv) {
                 std::cout << Usage;
                 return 0;
             } else if (flag == "--port") {
-                options.port = Number(flag, value());
-                if (options.port > 65535) throw std::runtime_error("--port must be 0..65535");
+                options.port = Number(flag, value(), 0, 65535);
             } else if (flag == "--threads") {
-                options.threads = std::max(1, Number(flag, value()));
+                options.threads = Number(flag, value(), 1, MaxThreads);
             } else if (flag == "--faults") {
-                std::ifstream in(value());
-                if (!in) throw std::runtime_error("cannot read the faults file");
+                const std::string file = value();
+                std::ifstream in(file);
+                if (!in) throw std::runtime_error("cannot read the faults file " + file + ": " + std::strerror(errno));
                 std::stringstream text;
                 text << in.rdbuf();
-                for (auto& fault : vorn::test::ParseFaultsJson(text.str())) faults.push_back(std::move(fault));
+                try {
+                    for (auto& fault : vorn::test::ParseFaultsJson(text.str())) faults.push_back(std::move(fault));
+                } catch (const std::exception& e) {
+                    throw std::runtime_error("faults file " + file + ": " + e.what());
+                }
             } else if (flag == "--fault") {
                 faults.push_back(vorn::test::ParseFaultRule(value()));
             } else if (flag == "--log") {
@@ -77,7 +93,7 @@ int main(int argc, char** argv) {
         if (!std::filesystem::is_directory(options.root))
             throw std::runtime_error(options.root.string() + " is not a folder");
     } catch (const std::exception& e) {
-        std::cerr << "vorn-cdn: " << e.what() << "\n" << Usage;
+        std::cerr << "vorn-cdn: " << e.what() << " (see vorn-cdn --help)\n";
         return 2;
     }
 

@@ -17,7 +17,9 @@
 #include "platform/rt/Console.h"
 #include "platform/engine/ObjectDescription.h"
 #include "platform/engine/SettingsAsset.h"
+#include "platform/http/Request.h"
 #include "platform/rt/Exception.h"
+#include "platform/rt/Module.h"
 
 namespace vorn::pack {
 namespace fs = std::filesystem;
@@ -177,9 +179,28 @@ struct SettingsFields {
     nlohmann::json fields;
 };
 
+// A code module (a shared library with a module stamp) must carry this framework's ABI stamp: the device
+// refuses any other, and only there would the mismatch show.
+void CheckModuleStamp(const std::string& relative, const Bytes& payload) {
+    static constexpr std::uint8_t ElfMagic[] = {0x7f, 'E', 'L', 'F'};
+    if (payload.size() < sizeof ElfMagic || !std::equal(std::begin(ElfMagic), std::end(ElfMagic), payload.begin()))
+        return;
+    rt::ModuleStamp stamp;
+    try {
+        stamp = rt::ReadModuleStamp(std::as_bytes(std::span(payload.data(), payload.size())));
+    } catch (const BadImageFormatException&) {
+        return;  // a library that is no module: not the packer's to judge
+    }
+    if (stamp.abiStamp == rt::FrameworkAbiStamp()) return;
+    throw FormatException(relative + ": module " + stamp.name + " was built for \"" + stamp.abiStamp +
+                          "\" but this framework is \"" + rt::FrameworkAbiStamp() +
+                          "\"; a device would refuse it. Build the module with the same compiler and framework "
+                          "headers as the application (vorn_add_hot_update_module in the application's build)");
+}
+
 // One content file → its bundle entry and payload.
 std::pair<BundleEntry, Bytes> MakeEntry(const Rules& rules, const std::string& relative, const fs::path& file,
-                                        nlohmann::json* settingsFields) {
+                                        nlohmann::json* settingsFields, bool checkStamps) {
     const std::string fileName = FileNameOf(relative);
     const std::string extension = Extension(fileName);
     const bool isTemplate = fileName.size() > TemplateFileSuffix.size() && fileName.ends_with(TemplateFileSuffix);
@@ -221,6 +242,7 @@ std::pair<BundleEntry, Bytes> MakeEntry(const Rules& rules, const std::string& r
     } catch (const Exception& e) {
         throw FormatException(relative + ": " + e.Message());
     }
+    if (checkStamps) CheckModuleStamp(relative, payload);
     return {std::move(entry), std::move(payload)};
 }
 
@@ -260,6 +282,41 @@ void CheckReferences(const nlohmann::json& value, const std::string& where, cons
         for (std::size_t i = 0; i < value.size(); ++i)
             CheckReferences(value[i], where + "[" + std::to_string(i) + "]", settings, manifest, resourcesDir);
     }
+}
+
+// A bundle of code files is empty when the packer is run by hand without them: name every code file the
+// build writes that the content lacks, and how to add it.
+std::string EmptyBundleMessage(const Rules& rules, const BundleRule& rule, const BuildOptions& options) {
+    const std::string message = "bundle \"" + rule.name + "\" has no files";
+    const auto matches = [](const std::vector<std::string>& globs, const std::string& path) {
+        return std::any_of(globs.begin(), globs.end(), [&](const std::string& glob) { return GlobMatch(glob, path); });
+    };
+    const auto present = [&](const std::string& path) {
+        return std::any_of(rules.bundles.begin(), rules.bundles.end(), [&](const BundleRule& r) {
+            return std::any_of(r.files.begin(), r.files.end(), [&](const auto& file) { return file.first == path; });
+        });
+    };
+    const std::string dir = options.codeFilesDir.empty() ? "<build folder>/content" : options.codeFilesDir.string();
+    std::string missing;
+    bool takesCode = false;
+    for (const char* code : BuiltCodeFiles) {
+        const std::string path = code;
+        if (matches(rules.exclude, path) || present(path)) continue;
+        auto first = std::find_if(rules.bundles.begin(), rules.bundles.end(),
+                                  [&](const BundleRule& r) { return matches(r.include, path); });
+        if (first == rules.bundles.end()) continue;
+        takesCode |= first->name == rule.name;
+        missing += " --file " + path + "=" + dir + "/" + path;
+    }
+    if (!takesCode) {
+        std::string globs;
+        for (const std::string& glob : rule.include) globs += (globs.empty() ? "" : ", ") + glob;
+        return message + " (nothing in the content folder matches " + globs + ")";
+    }
+    return message +
+           ": the code files are written by the build, not kept in the content folder; add each with "
+           "--file PATH=FILE:" +
+           missing;
 }
 
 void Say(const Progress& progress, const std::string& line) {
@@ -334,11 +391,11 @@ BuildResult BuildPackage(const BuildOptions& options) {
     const std::size_t total = rules.bundles.size();
     for (std::size_t i = 0; i < total; ++i) {
         const BundleRule& rule = rules.bundles[i];
-        if (rule.files.empty()) throw FormatException("bundle \"" + rule.name + "\" has no files");
+        if (rule.files.empty()) throw FormatException(EmptyBundleMessage(rules, rule, options));
         BundleWriter writer(rule.name);
         for (const auto& [relative, file] : rule.files) {
             nlohmann::json fields;
-            auto [entry, payload] = MakeEntry(rules, relative, file, &fields);
+            auto [entry, payload] = MakeEntry(rules, relative, file, &fields, options.checkModuleStamps);
             if (entry.kind == AssetKind::Settings) settings.push_back({relative, rule.name, std::move(fields)});
             manifest.assets.push_back({entry.location, entry.name, entry.kind, rule.name});
             writer.Add(std::move(entry), payload);
@@ -380,7 +437,12 @@ BuildResult BuildPackage(const BuildOptions& options) {
         if (bundle.builtin) result.builtinFiles.push_back(bundle.info.file);
     if (!options.builtinAppDir.empty()) {
         const BuiltinLayout layout = BuiltinLayout::For(options.builtinAppDir, manifest.package);
+        std::error_code error;
+        const bool appExisted = fs::exists(options.builtinAppDir, error);
         fs::create_directories(layout.root);
+        if (!appExisted)
+            Say(options.progress, "created " + options.builtinAppDir.string() +
+                                      " (it did not exist; an application folder also needs its Resources/)");
         for (const BuiltBundle& bundle : built)
             if (bundle.builtin) WriteBundleFile(layout.root, bundle);
         WriteText(layout.FileList(), BuiltinFileListJson(manifest.package, result.builtinFiles));
@@ -418,9 +480,29 @@ void GenerateKeyFiles(const fs::path& dir, bool force) {
     WriteFileAtomic(publicFile, PublicKeyToPem(pair.publicKey));
 }
 
+void SetDeliveryAddress(const fs::path& appDir, const std::string& url) {
+    if (const std::string refused = http::Client::CheckUrl(url); !refused.empty())
+        throw ArgumentException("content server address \"" + url + "\": " + refused);
+    if (url.ends_with("/")) throw ArgumentException("content server address \"" + url + "\" ends with '/'");
+    const fs::path file = appDir / "Resources" / "GlobalSetting.asset.json";
+    nlohmann::json setting = ParseBoundedJson(ReadFileText(file, 1 << 20), file.string(), 1 << 20, 8);
+    if (!setting.is_object() || setting.value("type", "") != "VornGame.Loader.GlobalSetting" ||
+        !setting.contains("fields") || !setting["fields"].is_object())
+        throw FormatException(file.string() + " is not a GlobalSetting asset");
+    setting["fields"]["useLocalCdn"] = false;
+    setting["fields"]["cdnUrl"] = url;
+    WriteFileAtomic(file, setting.dump(2) + "\n");
+}
+
 std::vector<std::string> VerifyPackage(const VerifyOptions& options) {
     const fs::path keyFile =
         options.publicKeyFile.empty() ? options.dir / std::string(BuiltinLayout::PublicKeyName) : options.publicKeyFile;
+    std::error_code error;
+    if (options.publicKeyFile.empty() && !fs::exists(keyFile, error))
+        throw IOException(options.dir.string() + " holds no key (" + std::string(BuiltinLayout::PublicKeyName) +
+                          "): a delivery folder holds no key; name the public key with --pub KEYFILE, e.g. the " +
+                          std::string(BuiltinLayout::PublicKeyName) + " written by keygen or the one in " +
+                          "APPDIR/BuiltinFiles/" + options.package + "/");
     const auto publicKey = LoadPublicKeyFile(keyFile);
     const PackageFiles files = LoadVerifiedPackageFiles(options.dir, options.package, publicKey);
     const Manifest& manifest = files.manifest;

@@ -56,6 +56,12 @@ struct BuildOptions {
     assets::ContentKeys keys;
     // Files added as if they were at the given path inside the content folder (e.g. a built code module).
     std::map<std::string, std::filesystem::path> extraFiles;
+    // Where the build wrote the code files (the folder holding Codes/), named when a bundle of code files
+    // is empty; empty: "<build folder>/content".
+    std::filesystem::path codeFilesDir;
+    // A code module whose ABI stamp is not this framework's fails the build (a device would refuse it).
+    // Off only for tests of that refusal on the device.
+    bool checkModuleStamps = true;
     Progress progress;
 };
 
@@ -67,6 +73,16 @@ struct BuildResult {
 
 // Throws vorn::Exception kinds with a message naming the file or rule at fault.
 BuildResult BuildPackage(const BuildOptions& options);
+
+// The code files the build writes for the content, as paths inside the content folder.
+inline constexpr const char* BuiltCodeFiles[] = {
+    "Codes/VornGame.Hotfix.dll.bytes", "Codes/Metadata/vorn_platform.meta.bytes",
+    "Codes/Metadata/VornGame.Core.meta.bytes", "Codes/Metadata/VornGame.Loader.meta.bytes"};
+
+// Points the application in `appDir` at the content server `url` (scheme, host and port, no trailing
+// slash): rewrites Resources/GlobalSetting.asset.json with useLocalCdn off and cdnUrl set, other fields
+// kept. Plain http is accepted only for loopback hosts.
+void SetDeliveryAddress(const std::filesystem::path& appDir, const std::string& url);
 
 // Writes <dir>/content_signing.key (PEM, mode 0600) and <dir>/ContentSigning.pub (PEM). Refuses to replace
 // an existing key unless `force`.

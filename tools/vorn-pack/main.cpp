@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -20,7 +21,11 @@ constexpr const char* Usage = R"(usage:
         --builtin APPDIR   APPDIR/BuiltinFiles/<package>/: package files, the bundles marked
                            "builtin", BuiltinFiles.json and ContentSigning.pub
         --delivery DIR     DIR/: <package>.version, <package>_V.manifest/.hash/.sig and every bundle
-      --file PATH=FILE adds FILE as if it were DIR/PATH (e.g. a freshly built code module).
+      --file PATH=FILE adds FILE as if it were DIR/PATH: the code files the build writes to
+                         <build folder>/content/Codes/ (the module VornGame.Hotfix.dll.bytes and
+                         Metadata/*.meta.bytes) go in this way, e.g.
+                         --file Codes/VornGame.Hotfix.dll.bytes=build/default/content/Codes/VornGame.Hotfix.dll.bytes
+                         A code module built for another framework ABI (compiler, headers) is refused.
       --resources DIR    the built-in resources that {"resource": path} references in settings
                          must name (default APPDIR/Resources); every reference must resolve.
   vorn-pack keygen --out DIR [--force]
@@ -28,6 +33,11 @@ constexpr const char* Usage = R"(usage:
   vorn-pack verify DIR [--pub KEYFILE] [--package NAME] [KEY OPTIONS]
       Checks the manifest's hash and signature (against KEYFILE, default DIR/ContentSigning.pub)
       and every bundle the folder must hold. Exit code 0 when the folder is good, 1 otherwise.
+      A delivery folder holds no key: give --pub (the ContentSigning.pub written by keygen).
+  vorn-pack set-cdn APPDIR URL
+      Points the application in APPDIR at the content server URL (e.g. http://127.0.0.1:9000; plain
+      http only on loopback): rewrites APPDIR/Resources/GlobalSetting.asset.json with useLocalCdn off
+      and cdnUrl URL. The delivery address is then URL/cdn/<channel>/<platform>/v<app version>.
 
 KEY OPTIONS (must match the runtime's content keys):
   --keys FILE          JSON {"bundleKey": 0..255, "fileOffset": N}
@@ -78,8 +88,18 @@ bool KeyOption(const std::string& flag, Args& args, vorn::assets::ContentKeys& k
 
 void PrintLine(const std::string& line) { std::cout << line << std::endl; }
 
+// <build folder>/content when this program runs from <build folder>/bin, where the build writes the code files.
+std::filesystem::path BuiltCodeFilesDir() {
+    std::error_code error;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    const auto dir = exe.parent_path().parent_path() / "content";
+    return std::filesystem::is_directory(dir / "Codes", error) ? dir : std::filesystem::path();
+}
+
 int Build(Args& args) {
     vorn::pack::BuildOptions options;
+    options.codeFilesDir = BuiltCodeFilesDir();
     std::string keyFile;
     while (!args.Done()) {
         const std::string flag = args.Take();
@@ -134,6 +154,19 @@ int Keygen(Args& args) {
     return 0;
 }
 
+int SetCdn(Args& args) {
+    std::vector<std::string> operands;
+    while (!args.Done()) {
+        const std::string item = args.Take();
+        if (item.starts_with("-")) throw vorn::ArgumentException("unknown option " + item);
+        operands.push_back(item);
+    }
+    if (operands.size() != 2) throw vorn::ArgumentException("set-cdn needs APPDIR and URL");
+    vorn::pack::SetDeliveryAddress(operands[0], operands[1]);
+    PrintLine(operands[0] + " now fetches its content from " + operands[1]);
+    return 0;
+}
+
 int Verify(Args& args) {
     vorn::pack::VerifyOptions options;
     while (!args.Done()) {
@@ -171,7 +204,9 @@ int main(int argc, char** argv) {
         if (command == "build") return Build(args);
         if (command == "keygen") return Keygen(args);
         if (command == "verify") return Verify(args);
-        std::cerr << "vorn-pack: unknown command " << command << "\n" << Usage;
+        if (command == "set-cdn") return SetCdn(args);
+        std::cerr << "vorn-pack: unknown command " << command
+                  << " (commands: build, keygen, verify, set-cdn; see vorn-pack --help)\n";
         return 2;
     } catch (const vorn::Exception& e) {
         std::cerr << "vorn-pack: " << e.Message() << "\n";

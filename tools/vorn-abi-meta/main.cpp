@@ -1,6 +1,5 @@
-// Writes the metadata images of the framework libraries (their ABI stamps) for the content's metadata
-// bundle: vorn_platform.meta.bytes, VornGame.Core.meta.bytes and VornGame.Loader.meta.bytes.
-//   vorn-abi-meta <output folder>
+// vorn-abi-meta: writes the metadata images of the framework libraries (their ABI stamps) for the content's
+// metadata bundle: vorn_platform.meta.bytes, VornGame.Core.meta.bytes and VornGame.Loader.meta.bytes.
 
 #include <cstdio>
 #include <filesystem>
@@ -29,11 +28,27 @@ bool WriteIfChanged(const std::filesystem::path& file, const std::string& bytes)
     return static_cast<bool>(out);
 }
 
+constexpr const char* Usage = R"(usage: vorn-abi-meta OUTPUT
+  Writes the metadata images of the framework this tool was built with into the folder OUTPUT (made when
+  missing): vorn_platform.meta.bytes, VornGame.Core.meta.bytes and VornGame.Loader.meta.bytes. A file
+  whose bytes are unchanged is left as it is. The build runs it for the content's Codes/Metadata/.
+)";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: vorn-abi-meta <output folder>\n");
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (first == "--help" || first == "-h") {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (argc != 2 || first.empty()) {
+        std::fprintf(stderr, "vorn-abi-meta: expects one output folder (see vorn-abi-meta --help)\n");
+        return 2;
+    }
+    // A folder name never starts with '-' here: a mistyped flag must not become one.
+    if (first.starts_with("-")) {
+        std::fprintf(stderr, "vorn-abi-meta: unknown option %s (see vorn-abi-meta --help)\n", first.c_str());
         return 2;
     }
     // Keeps the loader library (and through it the core library) loaded in this process.
@@ -42,6 +57,10 @@ int main(int argc, char** argv) {
     const std::filesystem::path dir = argv[1];
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        std::fprintf(stderr, "vorn-abi-meta: cannot create %s: %s\n", dir.c_str(), ec.message().c_str());
+        return 1;
+    }
     struct Library {
         const char* module;
         const char* file;
