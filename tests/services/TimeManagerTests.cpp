@@ -238,7 +238,7 @@ TEST_F(TimeManagerTest, RoutineEndsWithItsComponentAndNowKeepsItsValue) {
     StartServer();
     Serve("date", "Tue, 15 Nov 1994 08:12:31 GMT");
     ScopedTimeZone zone("UTC");
-    auto tm = TimeManager::Instance();
+    vorn::Ref<TimeManager> tm = TimeManager::Instance();
     ASSERT_TRUE(StepUntilReal([] { return TimeManager::Now() == Utc(1994, 11, 15, 8, 12, 31); }));
     vorn::engine::Object::Destroy(tm->GetSceneObject());
     Step(2);
