@@ -137,8 +137,12 @@ void TimeManager::OnApplicationPause(bool paused) {
         _exitTime = DateTime::Now();
         return;
     }
-    // A resume with no pause before it has nothing to measure.
-    if (_exitTime == DateTime::MinValue()) return;
+    if (_exitTime == DateTime::MinValue()) {
+        // A resume with no pause before it measures from the minimum: while Now still holds it, that gives the
+        // device's time; once Now was set, adding the device's whole time to it would be nonsense.
+        if (now_ == DateTime::MinValue()) SetNow(DateTime::Now());
+        return;
+    }
     const double elapsed = (DateTime::Now() - _exitTime).TotalSeconds();
     _exitTime = DateTime::MinValue();
     if (elapsed > 0) SetNow(now_.AddSeconds(elapsed));

@@ -226,6 +226,19 @@ TEST_F(TimeManagerTest, PauseMovesNowByThePauseAndAResumeAloneChangesNothing) {
     EXPECT_EQ(TimeManager::Now(), start.AddMilliseconds(90500));
 }
 
+TEST_F(TimeManagerTest, AResumeBeforeAnyPauseGivesTheDeviceTimeWhileNowIsStillTheMinimum) {
+    ScopedTimeZone zone("Asia/Shanghai");
+    TimeManager::Instance();
+    ASSERT_EQ(TimeManager::Now(), DateTime::MinValue());
+    vorn::engine::Engine::Pause(false);
+    const DateTime local = DateTime(2030, 6, 1, 20, 0, 0);
+    EXPECT_EQ(TimeManager::Now(), local) << "the whole span from the minimum";
+    EXPECT_EQ(TimeManager::Now().Kind(), DateTimeKind::Local);
+    device = device.AddSeconds(30);
+    vorn::engine::Engine::Pause(false);  // Now is set now: a resume alone moves nothing
+    EXPECT_EQ(TimeManager::Now(), local);
+}
+
 TEST_F(TimeManagerTest, DateHeaderTableInUtc) {
     StartServer();
     RunHeaderTable("UTC", 8);
