@@ -229,32 +229,81 @@ void Entity::Attach(Entity* value, bool asComponent) {
         else
             parent_->RemoveFromChildren(*this);
     }
+    const bool entering = domain_ == nullptr;
     parent_ = value;
     SetIsComponent(asComponent);
     if (asComponent)
         value->AddToComponents(*this);
     else
         value->AddToChildren(*this);
-    SetDomain(parent_->domain_);
+    try {
+        SetDomain(parent_->domain_);
+    } catch (...) {
+        // A refused entry changed nothing in the entity: it leaves the parent again.
+        if (entering && domain_ == nullptr) {
+            if (asComponent)
+                value->RemoveFromComponents(*this);
+            else
+                value->RemoveFromChildren(*this);
+            parent_ = nullptr;
+            SetIsComponent(false);
+        }
+        throw;
+    }
+}
+
+void Entity::CheckEntry() const {
+    SerialSets* sets = Sets();
+    if (sets == nullptr) return;
+    if (EntitySet* db = sets->componentsDB.Get()) {
+        FlatMap<const vorn::rt::Type*, bool> types;
+        for (auto& slot : *db) {
+            const vorn::rt::Type* type = slot.value->GetType();
+            if (FindComponent(type) != nullptr || !types.Insert(type, true))
+                throw vorn::ArgumentException(DuplicateKey(type->FullName()));
+        }
+    }
+    if (EntitySet* db = sets->childrenDB.Get()) {
+        FlatMap<std::int64_t, bool> ids;
+        for (auto& slot : *db) {
+            const std::int64_t id = slot.value->id_;
+            if (FindChild(id) != nullptr || !ids.Insert(id, true))
+                throw vorn::ArgumentException(DuplicateKey(std::to_string(id)));
+        }
+    }
+    // What they list enters with them.
+    for (EntitySet* db : {sets->componentsDB.Get(), sets->childrenDB.Get()})
+        if (db != nullptr)
+            for (auto& slot : *db)
+                if (slot.value->domain_ == nullptr) slot.value->CheckEntry();
 }
 
 void Entity::SetDomain(Entity* value) {
     if (value == nullptr) throw vorn::Exception("domain cant set null: " + TypeName());
     if (domain_ == value) return;
-    Entity* old = domain_;
-    domain_ = value;
-    if (old == nullptr) {
+    if (domain_ == nullptr) {
+        // The first entry is all or nothing: whatever can refuse it, for this entity and the saved ones that
+        // enter with it, is checked before anything changes.
         IdGenerator* g = IdGenerator::Instance();
         if (g == nullptr) throw vorn::NullReferenceException("IdGenerator is not registered");
+        if (Root::Instance() == nullptr) throw vorn::NullReferenceException("Root is not registered");
+        Events();
+        CheckEntry();
+        domain_ = value;
         instanceId_ = g->GenerateInstanceId();
-        SetIsRegister(true);
+        try {
+            SetIsRegister(true);
+        } catch (...) {
+            SetIsRegister(false);
+            domain_ = nullptr;
+            instanceId_ = 0;
+            throw;
+        }
         if (SerialSets* sets = Sets()) {
             if (vorn::Ref<EntitySet> db = sets->componentsDB) {
                 for (auto& slot : *db) {
                     Entity& c = *slot.value;
                     c.SetIsComponent(true);
-                    if (FindComponent(c.GetType()) != nullptr)
-                        throw vorn::ArgumentException(DuplicateKey(c.GetType()->FullName()));
                     StoreComponent(c);
                     c.parent_ = this;
                 }
@@ -263,12 +312,13 @@ void Entity::SetDomain(Entity* value) {
                 for (auto& slot : *db) {
                     Entity& c = *slot.value;
                     c.SetIsComponent(false);
-                    if (!Children().Insert(c.id_, slot.value))
-                        throw vorn::ArgumentException(DuplicateKey(std::to_string(c.id_)));
+                    Children().Insert(c.id_, slot.value);
                     c.parent_ = this;
                 }
             }
         }
+    } else {
+        domain_ = value;
     }
     if (children_ && !children_->empty()) {
         EntitySnapshot list(*children_);

@@ -188,6 +188,7 @@ protected:
 private:
     friend class EttScene;
     friend class EventSystem;
+    friend struct EntityTestAccess;  // tests: lists what saved data would
 
     bool Has(EntityStatus f) const noexcept { return (status_ & static_cast<std::uint8_t>(f)) != 0; }
     void Set(EntityStatus f, bool v) noexcept {
@@ -288,6 +289,9 @@ private:
     void Attach(Entity* value, bool asComponent);
     // A scene keeps itself as its domain whatever reaches it.
     virtual void SetDomain(Entity* value);
+    // Throws what would refuse this entity's first entry: a clash among what its serialisable sets list, down
+    // through the saved entities that enter with it.
+    void CheckEntry() const;
 
     // Puts the component in the inline slot or the map; no duplicate check.
     void StoreComponent(Entity& component);

@@ -200,7 +200,9 @@ Task<> AsyncTaskTest::OnClickTest2() {
     const float t0 = Time::GameTime();
     if (!Require(ball2, "ball2")) co_return;
     CompletionSource<> source;
-    FallTarget(ball2, 2, [this] { OnTargetHalf(); }, source).Forget();
+    FallTarget(
+        ball2, 2, [this] { OnTargetHalf(); }, source)
+        .Forget();
     try {
         co_await source.Task();
     } catch (const vorn::OperationCanceledException&) {
@@ -338,12 +340,14 @@ AsyncVoid AsyncTaskTest::HttpRequest() {
     entry.name = entry.location = "url";
     entry.kind = vorn::assets::AssetKind::Texture;
     entry.size = body.size();
-    auto texture = vorn::assets::DecodeAsset(
-        entry, std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
+    auto texture =
+        vorn::assets::DecodeAsset(entry, std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
     (void)texture;
 }
 
 Task<> AsyncTaskTest::SwitchToThreadPool() {
+    // Held across the hop: the component may be destroyed (and let go of) while the worker reads.
+    Ref<AsyncTaskTest> self(this);
     co_await vorn::task::SwitchToThreadPool();
     const std::string path = vorn::engine::Application::DataPath() + "/xxx/test.txt";
     std::ifstream file(path, std::ios::binary);
@@ -352,6 +356,7 @@ Task<> AsyncTaskTest::SwitchToThreadPool() {
     text << file.rdbuf();
     co_await vorn::task::SwitchToMainThread();
     co_await Yield(Timing::Update);
+    if (!self) co_return;  // destroyed meanwhile: nothing to show it on
     if (Require(testText, "testText")) testText->text = text.str();
 }
 
@@ -362,8 +367,10 @@ Task<> AsyncTaskTest::SwitchToMainThread() {
         value = 1;
         return value;
     };
+    Ref<AsyncTaskTest> self(this);  // held across the hop, as above
     Task<int> computed = RunOnThreadPool(step);
     const int result = co_await computed;
+    if (!self) co_return;
     if (Require(testText, "testText")) testText->text = Format("计算结束，当前结果是{0}", result);
 }
 
@@ -519,8 +526,9 @@ Task<> ProduceNoInput(StreamWriter<std::tuple<glm::vec3, float, float>> writer, 
 
 void AsyncTaskTest::StartCheckInput() {
     auto root = MakeRef<SceneObject>("PlayerRoot");
-    ConsumeInput(this, [](AsyncTaskTest* self) { return self->OnFire(); }, CheckPlayerInput(), root->GetTransform(),
-                 vorn::engine::GetCancellationTokenOnDestroy(*root))
+    ConsumeInput(
+        this, [](AsyncTaskTest* self) { return self->OnFire(); }, CheckPlayerInput(), root->GetTransform(),
+        vorn::engine::GetCancellationTokenOnDestroy(*root))
         .Forget();
 }
 

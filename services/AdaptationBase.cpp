@@ -18,7 +18,7 @@ VORN_TYPE(AdaptationCamera2D)
 VORN_TYPE(AdaptationCanvas).Attr<RequiredComponentAttribute>(TypeOf<vorn::ugui::CanvasScaler>());
 
 void AdaptationBase::Awake() {
-    SingletonRef<AdaptationManager> manager = AdaptationManager::Instance();
+    vorn::Ref<AdaptationManager> manager = AdaptationManager::Instance();
     if (!manager) return;
     manager_ = manager;
     // The handler holds the adapter until OnDestroy takes it off, so a raise that runs after an earlier handler
@@ -68,7 +68,7 @@ void AdaptationCanvas::Awake() {
 
 void AdaptationCanvas::Init() {
     _canvasScaler = GetComponent<vorn::ugui::CanvasScaler>();
-    SingletonRef<AdaptationManager> m = AdaptationManager::Instance();
+    vorn::Ref<AdaptationManager> m = AdaptationManager::Instance();
     if (!_canvasScaler || !m) return;
     _canvasScaler->uiScaleMode = vorn::ugui::ScaleMode::ScaleWithScreenSize;
     _canvasScaler->referenceResolution =

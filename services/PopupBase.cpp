@@ -45,7 +45,7 @@ void PopupBase::OnEnable() {
     GetSceneObject()->GetTransform()->SetAsLastSibling();
     // Enabling the component again (its object stayed active) restarts the check instead of adding one.
     StopRoutine(opening_);
-    opening_ = StartRoutine(OpenCheck());
+    opening_ = StartRoutine(OpenCheck(AnimatorListedAfter()));
     onDialogShow.Raise(*this);
     OnEnableProc();
 }
@@ -64,7 +64,22 @@ void PopupBase::Start() {
 
 void PopupBase::OnDisable() { OnDisableProc(); }
 
-Routine PopupBase::OpenCheck() {
+bool PopupBase::AnimatorListedAfter() const {
+    if (!LiveAnimator()) return false;
+    vorn::Ref<vorn::engine::SceneObject> object = GetSceneObject();
+    for (int i = 0, n = object->ComponentCount(); i < n; ++i) {
+        const vorn::engine::Component* c = object->GetComponentAtIndex(i).Get();
+        if (c == this) return true;
+        if (c == animator.Get()) return false;
+    }
+    return false;
+}
+
+Routine PopupBase::OpenCheck(bool animatorListedAfter) {
+    // Components wake and enable in their listed order: an animator listed after the dialog has not woken yet
+    // (first Show) or not restarted yet (later Shows) when the dialog is enabled. It has by the next frame,
+    // before it advances.
+    if (animatorListedAfter) co_await NextFrame{};
     if (!LiveAnimator() || !HasState("Open")) {
         OnPopAnimEnd();
         co_return;

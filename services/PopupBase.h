@@ -6,8 +6,7 @@
 // named after its short name) and, for animated dialogs, an animator whose layer 0 has the states "Open" and
 // "Close" and a bool "IsOpen", true by default, whose becoming false leads from "Open" to "Close". Nothing sets
 // "IsOpen" to true: a dialog shown again relies on its animator restarting with its defaults when the object is
-// activated. Components wake in the order they are listed, so the template lists the animator before the dialog
-// component: the open check's first step then reads the animator's restarted state instead of the last one.
+// activated. The template may list the animator and the dialog component in either order.
 //
 // Each enable: the object becomes the last sibling, the open check starts (OnPopAnimEnd once "Open" has played,
 // at once without anything to play), onDialogShow is raised, then OnEnableProc. Close sets "IsOpen" to false and
@@ -65,7 +64,9 @@ protected:
 
 private:
     friend class PopupManager;
-    vorn::engine::Routine OpenCheck();
+    // With the animator listed after the dialog component, the check reads it from the next frame on.
+    vorn::engine::Routine OpenCheck(bool animatorListedAfter);
+    bool AnimatorListedAfter() const;
     bool LiveAnimator() const { return static_cast<bool>(animator); }
     bool HasState(const char* state) const;
     bool HasIsOpen() const;

@@ -1,10 +1,12 @@
 #pragma once
 // What the engine-object singleton bases hand out and keep.
 //
-// SingletonRef<T> is a borrowed pointer to the recorded instance: testing it follows the engine's equality (a
-// destroyed object is none), and using a none instance throws — NullReferenceException when there never was
-// one, MissingReferenceException when it was destroyed — instead of dereferencing null. It converts to Ref<T>
-// for keeping.
+// SingletonRef<T> is a borrowed pointer to the recorded instance, for the expression that asked for it
+// (Instance()->Play(), if (Instance()), Ref<T> kept = Instance()): it holds no count, so it can be neither
+// copied nor moved, and a named one (a reference to the temporary included) can be neither tested nor used.
+// Testing it follows the engine's equality (a destroyed object is none), and using a none instance throws —
+// NullReferenceException when there never was one, MissingReferenceException when it was destroyed — instead
+// of dereferencing null. It converts to Ref<T> for keeping.
 //
 // SingletonSlot<T> is the static record itself: trivially destructible (nothing is released while the process
 // exits), holding one count on the recorded object so that a destroyed instance can still be tested, and
@@ -31,13 +33,16 @@ inline bool Live(const vorn::engine::Object* p) noexcept { return p && p->vorn::
 template <class T>
 class SingletonRef {
 public:
-    SingletonRef() noexcept = default;
-    SingletonRef(std::nullptr_t) noexcept {}
     explicit SingletonRef(T* p) noexcept : p_(p) {}
+    // Only as a temporary: the slot may let go of (and free) the instance once the expression has ended.
+    SingletonRef(const SingletonRef&) = delete;
+    SingletonRef& operator=(const SingletonRef&) = delete;
 
     // False for none and for a destroyed instance.
-    explicit operator bool() const noexcept { return detail::Live(p_); }
-    friend bool operator==(const SingletonRef& a, std::nullptr_t) noexcept { return !a; }
+    explicit operator bool() const&& noexcept { return detail::Live(p_); }
+    explicit operator bool() const& = delete;
+    friend bool operator==(SingletonRef&& a, std::nullptr_t) noexcept { return !detail::Live(a.p_); }
+    // Address comparisons read nothing through the pointer.
     friend bool operator==(const SingletonRef& a, const SingletonRef& b) noexcept { return a.p_ == b.p_; }
     friend bool operator==(const SingletonRef& a, const T* b) noexcept { return a.p_ == b; }
     template <class U>
@@ -46,19 +51,23 @@ public:
     }
 
     // The live instance; throws when it is none.
-    T* operator->() const {
+    T* operator->() const&& {
         Check();
         return p_;
     }
-    T& operator*() const {
+    T* operator->() const& = delete;
+    T& operator*() const&& {
         Check();
         return *p_;
     }
+    T& operator*() const& = delete;
     // The raw pointer, live or not (plain reference test).
-    T* Get() const noexcept { return p_; }
-    operator vorn::Ref<T>() const noexcept { return vorn::Ref<T>(p_); }
+    T* Get() const&& noexcept { return p_; }
+    T* Get() const& = delete;
+    // For keeping: a Ref holds a count.
+    operator vorn::Ref<T>() const&& noexcept { return vorn::Ref<T>(p_); }
     template <class U, class = std::enable_if_t<std::is_convertible_v<T*, U*>>>
-    operator vorn::Ref<U>() const noexcept {
+    operator vorn::Ref<U>() const&& noexcept {
         return vorn::Ref<U>(static_cast<U*>(p_));
     }
 

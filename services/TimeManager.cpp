@@ -1,10 +1,12 @@
 #include "services/TimeManager.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <vector>
 
+#include "platform/engine/Console.h"
 #include "platform/engine/Engine.h"
 #include "platform/http/Request.h"
 #include "platform/rt/Format.h"
@@ -24,6 +26,7 @@ using vorn::DateTime;
 
 constexpr const char* kDefaultServer = "https://www.example.com/";
 constexpr double kDefaultTimeout = 10.0;
+constexpr double kMaxTimeout = 24 * 60 * 60;
 
 struct Settings {
     std::string url = kDefaultServer;
@@ -35,6 +38,24 @@ Settings& Config() {
     return s;
 }
 
+// The transfer turns the time-out into whole milliseconds: no NaN or overflow may reach it.
+double ClampTimeout(double seconds) {
+    if (std::isnan(seconds)) return kDefaultTimeout;
+    return std::clamp(seconds, 0.0, kMaxTimeout);
+}
+
+// Aborts the request still in flight when the routine ends before it finished (its component was destroyed or
+// deactivated), instead of leaving it to run out its time-out.
+struct AbortInFlight {
+    vorn::Ref<vorn::http::Request>& request;
+    ~AbortInFlight() {
+        try {
+            if (request.Get() && !request->IsDone()) request->Abort();
+        } catch (...) {
+            vorn::engine::Console::Exception(std::current_exception());
+        }
+    }
+};
 
 std::string Upper(std::string s) {
     for (char& c : s)
@@ -56,7 +77,7 @@ const vorn::engine::ResetHook TimeManager::resetHook_([] {
 const std::string& TimeManager::ServerUrl() { return Config().url; }
 void TimeManager::SetServerUrl(std::string url) { Config().url = std::move(url); }
 double TimeManager::RequestTimeout() { return Config().timeout; }
-void TimeManager::SetRequestTimeout(double seconds) { Config().timeout = seconds; }
+void TimeManager::SetRequestTimeout(double seconds) { Config().timeout = ClampTimeout(seconds); }
 
 void TimeManager::Init() { SetNow(DateTime::Now()); }
 
@@ -64,8 +85,10 @@ void TimeManager::OnStart() { StartRoutine(DoGetHttpTime()); }
 
 vorn::engine::Routine TimeManager::DoGetHttpTime() {
     const vorn::engine::WaitSecondsRealtime wait(1.0f);
+    vorn::Ref<vorn::http::Request> request;
+    const AbortInFlight abort{request};
     for (;;) {
-        vorn::Ref<vorn::http::Request> request = vorn::http::Request::Get(ServerUrl());
+        request = vorn::http::Request::Get(ServerUrl());
         // Bounded, so that a server that never answers falls back to the device time.
         request->SetTimeout(RequestTimeout());
         request->SetBodySink([](const char*, std::size_t) {});
@@ -114,8 +137,12 @@ void TimeManager::OnApplicationPause(bool paused) {
         _exitTime = DateTime::Now();
         return;
     }
-    // A resume with no pause before it has nothing to measure.
-    if (_exitTime == DateTime::MinValue()) return;
+    if (_exitTime == DateTime::MinValue()) {
+        // A resume with no pause before it measures from the minimum: while Now still holds it, that gives the
+        // device's time; once Now was set, adding the device's whole time to it would be nonsense.
+        if (now_ == DateTime::MinValue()) SetNow(DateTime::Now());
+        return;
+    }
     const double elapsed = (DateTime::Now() - _exitTime).TotalSeconds();
     _exitTime = DateTime::MinValue();
     if (elapsed > 0) SetNow(now_.AddSeconds(elapsed));

@@ -30,7 +30,8 @@ public:
     // Now = the device's local time.
     void Init() override;
 
-    // The server asked for the time and the time-out of one request (after which the device time is used).
+    // The server asked for the time and the time-out of one request (after which the device time is used): 0
+    // for none, at most a day; a value below 0 is 0, NaN the default (10 s).
     static const std::string& ServerUrl();
     static void SetServerUrl(std::string url);
     static double RequestTimeout();

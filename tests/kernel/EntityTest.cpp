@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kernel/EntitySceneFactory.h"
 #include "kernel/SceneHelper.h"
@@ -13,6 +15,18 @@
 
 using namespace VornGame;
 using vorn::Ref;
+
+namespace VornGame {
+// Lists entities in an unattached entity's serialisable sets, as saved data read back would.
+struct EntityTestAccess {
+    static void List(Entity& owner, Entity& listed, bool asComponent) {
+        if (asComponent)
+            owner.AddToComponentsDB(listed);
+        else
+            owner.AddToChildrenDB(listed);
+    }
+};
+}  // namespace VornGame
 
 namespace VornKernelTests {
 
@@ -131,8 +145,12 @@ protected:
 class Kept : public Entity, public IAwake, public ISerializeToEntity {
     VORN_CLASS(Kept, Entity)
 };
+class AlsoKept : public Entity, public IAwake, public ISerializeToEntity {
+    VORN_CLASS(AlsoKept, Entity)
+};
 
 VORN_TYPE(Kept);
+VORN_TYPE(AlsoKept);
 VORN_TYPE(Node);
 VORN_TYPE(NodeDestroy);
 VORN_TYPE(Part);
@@ -322,6 +340,92 @@ TEST_F(EntityTree, DirectlyBuiltEntityIsRegisteredThenDeserialisedOnce) {
     elsewhere->AddChild(*saved);
     EXPECT_EQ(Trace(), (std::vector<std::string>{"deserialize"}));
     EXPECT_EQ(saved->Parent(), elsewhere.Get());
+}
+
+// An entity read back from saved data enters the tree with what its serialisable sets list: all of it, or,
+// when any of it clashes (here or further down), nothing at all.
+TEST_F(EntityTree, ASavedEntityEntersWithEverythingItListsOrNotAtAll) {
+    using Listing = std::vector<std::pair<Ref<Entity>, bool>>;  // (entity, as component)
+    auto kept = [](std::int64_t id) -> Ref<Entity> {
+        Ref<Kept> e = vorn::MakeRef<Kept>();
+        e->SetId(id);
+        return e;
+    };
+    auto clashing = [&](bool asComponent) {
+        Ref<Entity> inner = kept(5);
+        EntityTestAccess::List(*inner, *kept(1), asComponent);
+        EntityTestAccess::List(*inner, *kept(1), asComponent);
+        return inner;
+    };
+    struct Case {
+        const char* name;
+        std::function<Listing()> listing;
+        bool enters;
+    };
+    const Case cases[] = {
+        {"two components and two children",
+         [&] {
+             return Listing{{kept(1), true}, {vorn::MakeRef<AlsoKept>(), true}, {kept(2), false}, {kept(3), false}};
+         },
+         true},
+        {"two components of one type",
+         [&] {
+             return Listing{{kept(1), true}, {vorn::MakeRef<AlsoKept>(), true}, {kept(2), true}};
+         },
+         false},
+        {"two children of one id",
+         [&] {
+             return Listing{{kept(1), true}, {kept(4), false}, {kept(4), false}};
+         },
+         false},
+        {"a clash in a listed child's own components",
+         [&] {
+             return Listing{{kept(1), true}, {clashing(true), false}};
+         },
+         false},
+        {"a clash in a listed child's own children",
+         [&] {
+             return Listing{{kept(1), true}, {clashing(false), false}};
+         },
+         false},
+    };
+    std::int64_t id = 100;  // one per case: a case that fails leaves nothing in the way of the next
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t registered = Root::Instance()->Count();
+        Ref<Saved> saved = vorn::MakeRef<Saved>();
+        saved->SetId(++id);
+        const Listing listing = c.listing();
+        for (const auto& [e, asComponent] : listing) EntityTestAccess::List(*saved, *e, asComponent);
+
+        if (!c.enters) {
+            EXPECT_THROW(Scene().AddChild(*saved), vorn::ArgumentException);
+            EXPECT_EQ(saved->Domain(), nullptr);
+            EXPECT_EQ(saved->InstanceId(), 0);
+            EXPECT_EQ(saved->Parent(), nullptr);
+            EXPECT_EQ(saved->ComponentCount(), 0u);
+            EXPECT_EQ(Scene().GetChild<Saved>(id), nullptr);
+            EXPECT_EQ(Root::Instance()->Count(), registered);
+            for (const auto& [e, asComponent] : listing) {
+                EXPECT_EQ(e->Parent(), nullptr);
+                EXPECT_EQ(e->Domain(), nullptr);
+            }
+            EXPECT_TRUE(Trace().empty()) << "not deserialised";
+            continue;
+        }
+        Scene().AddChild(*saved);
+        EXPECT_EQ(saved->Domain(), &Scene());
+        EXPECT_EQ(saved->ComponentCount(), 2u);
+        EXPECT_EQ(Root::Instance()->Count(), registered + 1 + listing.size());
+        for (const auto& [e, asComponent] : listing) {
+            EXPECT_EQ(e->Parent(), saved.Get());
+            EXPECT_EQ(e->Domain(), &Scene());
+            EXPECT_NE(e->InstanceId(), 0);
+        }
+        EXPECT_EQ(Trace(), (std::vector<std::string>{"deserialize"}));
+        saved->Dispose();
+        Trace().clear();
+    }
 }
 
 // --- components ----------------------------------------------------------------

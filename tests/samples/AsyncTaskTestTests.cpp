@@ -5,12 +5,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "platform/engine/Collision.h"
 #include "platform/engine/Input.h"
 #include "platform/rt/Time.h"
 #include "platform/http/Request.h"
 #include "platform/rt/Module.h"
+#include "platform/task/ThreadPool.h"
 #include "samples/AsyncTaskTest.h"
 #include "tests/common/EngineFixture.h"
 #include "tests/common/FaultServer.h"
@@ -57,7 +59,8 @@ using Probe = VornGame::Demo::AsyncTaskTestProbe;
 using Strings = std::vector<std::string>;
 
 // Page one is 101 UTF-16 units and more: its 100th and 101st units are one character outside the BMP.
-const std::string kLongPage = "<!doctype html><p>first server: " + std::string(99 - 32, '-') + "\xF0\x9F\x9A\x80 flies</p>";
+const std::string kLongPage =
+    "<!doctype html><p>first server: " + std::string(99 - 32, '-') + "\xF0\x9F\x9A\x80 flies</p>";
 const std::string kShortPage = "<p>\xE4\xBD\xA0\xE5\xA5\xBD, short</p>\n";
 
 class AsyncSampleTest : public test::EngineFixture {
@@ -65,9 +68,8 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         hookSink = std::make_shared<Strings>();
-        task::SetUnobservedExceptionHandler([sink = hookSink](std::exception_ptr e) {
-            sink->push_back(ExceptionText(e));
-        });
+        task::SetUnobservedExceptionHandler(
+            [sink = hookSink](std::exception_ptr e) { sink->push_back(ExceptionText(e)); });
     }
     void TearDown() override {
         task::SetUnobservedExceptionHandler(nullptr);
@@ -131,7 +133,11 @@ TEST(Utf16PrefixTest, CutsByUtf16UnitsWithoutSplittingAPair) {
         {"abc\xF0\x9F\x9A\x80", 4, "abc"},  // the pair would need units 4 and 5
         {"abc\xF0\x9F\x9A\x80", 5, "abc\xF0\x9F\x9A\x80"},
         {"\xE4\xBD\xA0\xE5\xA5\xBD!", 2, "\xE4\xBD\xA0\xE5\xA5\xBD"},  // one unit each
-        {"a\xFF" "b", 3, "a\xEF\xBF\xBD" "b"},                          // not UTF-8: U+FFFD
+        {"a\xFF"
+         "b",
+         3,
+         "a\xEF\xBF\xBD"
+         "b"},                            // not UTF-8: U+FFFD
         {"\xE4\xBD", 5, "\xEF\xBF\xBD"},  // a cut sequence: one replacement
     };
     for (const auto& c : cases) EXPECT_EQ(Utf16Prefix(c.text, c.units), c.expected) << c.text;
@@ -243,7 +249,8 @@ TEST_F(AsyncSampleTest, AFallOfNoTimeStepsOnceAndNeverPassesItsMark) {
     Probe probe{*sample};
     int halves = 0;
     task::CompletionSource<> source;
-    auto run = probe.FallTarget(sample->ball1, 0, [&] { ++halves; }, source);
+    auto run = probe.FallTarget(
+        sample->ball1, 0, [&] { ++halves; }, source);
     EXPECT_FALSE(run.IsCompleted());
     Step();
     EXPECT_TRUE(run.IsCompletedSuccessfully());
@@ -306,8 +313,8 @@ TEST_F(AsyncSampleTest, TheObservableHpLogsChangesAndTheFirstLowValue) {
     EXPECT_EQ(hpText->GetComponent<ugui::Text>()->text, "100");
     for (int hp : {90, 90, 30, 20}) probe.SetHp(hp);
     Step();
-    EXPECT_EQ(Lines(), (Strings{"血量发生变化 第0次 变化-10", "血量发生变化 第1次 变化-70", "首次血量低于界限，请注意！",
-                                "血量发生变化 第2次 变化-80"}));
+    EXPECT_EQ(Lines(), (Strings{"血量发生变化 第0次 变化-10", "血量发生变化 第1次 变化-70",
+                                "首次血量低于界限，请注意！", "血量发生变化 第2次 变化-80"}));
     EXPECT_EQ(hpText->GetComponent<ugui::Text>()->text, "20");
     Object::Destroy(sample);
     Step();
@@ -345,6 +352,40 @@ TEST_F(AsyncSampleTest, ClickStreamsWaitsAndThreadSwitches) {
     EXPECT_TRUE(Logs(LogType::Exception).empty());
 }
 
+// The component is destroyed, and freed as far as the engine goes, while a thread switch waits for the pool:
+// back on the main thread the switch must not read freed memory, and it ends without showing anything.
+TEST_F(AsyncSampleTest, ThreadSwitchesHoldTheirComponentAcrossTheHop) {
+    WriteAppFile("xxx/test.txt", "from a worker");
+    struct Case {
+        const char* name;
+        std::function<task::Task<>(Probe&)> start;
+    };
+    const Case cases[] = {
+        {"SwitchToThreadPool", [](Probe& p) { return p.SwitchToThreadPool(); }},
+        {"SwitchToMainThread", [](Probe& p) { return p.SwitchToMainThread(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<AsyncTaskTest> sample = MakeSample();
+        Step();
+        Ref<ugui::Text> text = sample->testText;
+        // Every pool thread busy: the hop waits in the queue behind them until they are let go.
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        for (int i = 0; i < task::ThreadPoolSize(); ++i) task::PostToThreadPool([released] { released.wait(); });
+        Probe probe{*sample};
+        task::Task<> hop = c.start(probe);
+        Object::DestroyImmediate(sample->GetSceneObject());
+        sample = nullptr;
+        Step(2);  // the engine lets go of what was destroyed at the end of a frame
+        release.set_value();
+        ASSERT_TRUE(HoldGameTimeUntil([&] { return hop.IsCompleted(); }));
+        EXPECT_TRUE(hop.IsCompletedSuccessfully());
+        EXPECT_EQ(text->text, "");
+        EXPECT_TRUE(Logs(LogType::Error).empty()) << Logs(LogType::Error).front();
+    }
+}
+
 TEST_F(AsyncSampleTest, BulletsFlyUntilTheyHitATaggedTargetOrTheirTimeIsUp) {
     auto sample = MakeSample();
     Step();
@@ -358,7 +399,7 @@ TEST_F(AsyncSampleTest, BulletsFlyUntilTheyHitATaggedTargetOrTheirTimeIsUp) {
     auto bullet = SceneObject::Find("Bullet");
     ASSERT_TRUE(bullet);
     EXPECT_NEAR(bullet->GetTransform()->Position().z, 10 * 30 / 60.0f, 0.2f);  // forward, 10 a second
-    Collisions::Inject(*bullet, *wall);  // not a target
+    Collisions::Inject(*bullet, *wall);                                        // not a target
     Step();
     EXPECT_TRUE(bullet);
     Collisions::Inject(*bullet, *target);

@@ -149,11 +149,11 @@ protected:
 
 TEST_F(DataRecordTest, FirstAccessWithoutAnEntryGivesADefaultRecordUnderDataRoot) {
     vorn::engine::SceneManager::LoadScene("First");
-    SingletonRef<InventoryManager> manager = InventoryManager::Instance();
+    Ref<InventoryManager> manager = InventoryManager::Instance();
     ASSERT_TRUE(manager);
     EXPECT_EQ(manager->data->coins, 10) << "a new default record";
     EXPECT_EQ(manager->GetSceneObject()->Name(), "InventoryManager");
-    ASSERT_TRUE(DataRoot::Instance());
+    ASSERT_TRUE(DataRoot::Instance() != nullptr);
     EXPECT_EQ(manager->GetTransform()->Parent(), DataRoot::Instance()->GetTransform());
     EXPECT_FALSE(Store().KeyExists("Inventory")) << "nothing written on creation";
 
@@ -165,7 +165,7 @@ TEST_F(DataRecordTest, FirstAccessWithoutAnEntryGivesADefaultRecordUnderDataRoot
 
 TEST_F(DataRecordTest, FirstAccessWithAnEntryReadsTheStoreTwice) {
     SaveInventory(42);
-    SingletonRef<InventoryManager> manager = InventoryManager::Instance();
+    Ref<InventoryManager> manager = InventoryManager::Instance();
     EXPECT_EQ(manager->data->coins, 42) << "OnAwake's change went with the first record";
     EXPECT_NE(manager->data.Get(), manager->seenInAwake);
 
@@ -176,7 +176,7 @@ TEST_F(DataRecordTest, FirstAccessWithAnEntryReadsTheStoreTwice) {
 }
 
 TEST_F(DataRecordTest, PauseSavesResumeDoesNotAndClearDataDeletesForGood) {
-    SingletonRef<InventoryManager> manager = InventoryManager::Instance();
+    Ref<InventoryManager> manager = InventoryManager::Instance();
     manager->data->coins = 7;
     Engine::Pause(false);
     EXPECT_FALSE(Store().KeyExists("Inventory")) << "resume writes nothing";
@@ -204,7 +204,7 @@ TEST_F(DataRecordTest, WithoutAutoSaveNothingIsWrittenOrDeleted) {
     auto notes = vorn::MakeRef<Notes>();
     notes->n = 5;
     Store().Save("Notes", *notes);
-    SingletonRef<NotesManager> manager = NotesManager::Instance();
+    Ref<NotesManager> manager = NotesManager::Instance();
     EXPECT_EQ(manager->data->n, 5);
     manager->data->n = 6;
     Engine::Pause(true);
@@ -219,7 +219,7 @@ class UnreadableRecordTest : public DataRecordTest, public ::testing::WithParamI
 TEST_P(UnreadableRecordTest, IsKeptUnderABackupKeyAndADefaultRecordIsUsed) {
     const std::string bad = GetParam();
     WriteRawRow("Inventory", bad);
-    SingletonRef<InventoryManager> manager = InventoryManager::Instance();
+    Ref<InventoryManager> manager = InventoryManager::Instance();
     ASSERT_TRUE(manager);
     ASSERT_TRUE(manager->data) << "a default record, not none";
     EXPECT_EQ(manager->data->coins, 10);
@@ -244,7 +244,7 @@ TEST_F(DataRecordTest, AStoreThatCannotBeReadIsNeverWrittenOver) {
         std::ofstream out(dataDir / SaveStore::kDefaultFileName, std::ios::binary);
         out << garbage;
     }
-    SingletonRef<InventoryManager> manager = InventoryManager::Instance();
+    Ref<InventoryManager> manager = InventoryManager::Instance();
     ASSERT_TRUE(manager && manager->data);
     EXPECT_EQ(manager->data->coins, 10);
     Engine::Pause(true);  // the save is refused (logged by the engine)
@@ -319,7 +319,7 @@ protected:
 TEST_F(DataDefaultTest, TakesItsRecordFromTheSettingsTable) {
     EXPECT_THROW(InventoryDefault::Instance(), vorn::KeyNotFoundException) << "before the table is loaded";
     Await(SettingLoader::LoadAllAsync("Assets/Bundles/Settings/InventoryDefault.asset"));
-    SingletonRef<InventoryDefault> defaults = InventoryDefault::Instance();
+    Ref<InventoryDefault> defaults = InventoryDefault::Instance();
     ASSERT_TRUE(defaults && defaults->data);
     EXPECT_EQ(defaults->data->coins, 99);
     EXPECT_EQ(defaults->data->bag->slots, 2);
@@ -327,7 +327,7 @@ TEST_F(DataDefaultTest, TakesItsRecordFromTheSettingsTable) {
 
 // A new process reading what this one saved on pause.
 TEST_F(DataRecordTest, ARecordSavedOnPauseIsReadBackByANewProcess) {
-    SingletonRef<InventoryManager> manager = InventoryManager::Instance();
+    Ref<InventoryManager> manager = InventoryManager::Instance();
     manager->data->coins = 1234;
     manager->data->owner = "saved";
     manager->data->bag->slots = 9;
@@ -346,7 +346,7 @@ TEST_F(DataRecordChild, ReadsTheRecordSavedByTheParent) {
     if (!dir) GTEST_SKIP() << "run by ARecordSavedOnPauseIsReadBackByANewProcess";
     Engine::Reset();
     Engine::Start({appDir.string(), dir});
-    SingletonRef<InventoryManager> manager = InventoryManager::Instance();
+    Ref<InventoryManager> manager = InventoryManager::Instance();
     EXPECT_EQ(manager->data->coins, 1234);
     EXPECT_EQ(manager->data->owner, "saved");
     EXPECT_EQ(manager->data->bag->slots, 9);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ class PlainDialog : public JournalDialog {
 class NoParameterDialog : public JournalDialog {
     VORN_CLASS(NoParameterDialog, JournalDialog)
 };
+// Its template lists the animator after the dialog component.
+class AnimatorLastDialog : public JournalDialog {
+    VORN_CLASS(AnimatorLastDialog, JournalDialog)
+};
 
 // No template carries it.
 class MissingDialog : public JournalDialog {
@@ -71,6 +76,7 @@ VORN_TYPE(AnimatedDialog);
 VORN_TYPE(MissingDialog);
 VORN_TYPE(PlainDialog);
 VORN_TYPE(NoParameterDialog);
+VORN_TYPE(AnimatorLastDialog);
 VORN_TYPE(Other::AnimatedDialog);
 
 namespace {
@@ -89,13 +95,16 @@ using Strings = std::vector<std::string>;
 // 1/16 s frames: a 0.5 s "Open" is 8 frames of game time at time scale 1, a 0.25 s "Close" 4.
 constexpr float kDt = 1.0f / 16;
 
-std::string DialogTemplate(const std::string& type, const std::string& controller) {
-    std::string components;
+std::string DialogTemplate(const std::string& type, const std::string& controller, bool animatorFirst = true) {
+    std::string animator, dialog = R"({"type": "VornServicesTests.)" + type + R"("})";
     if (!controller.empty())
-        components = R"({"type": "vorn.engine.Animator", "fields": {"controller": ")" + controller + R"("}}, )";
+        animator = R"({"type": "vorn.engine.Animator", "fields": {"controller": ")" + controller + R"("}})";
+    std::string components = animator.empty() ? dialog
+                             : animatorFirst  ? animator + ", " + dialog
+                                              : dialog + ", " + animator;
     return R"({"layer": 10, "rectTransform": {"anchoredPosition": [30, 40], "sizeDelta": [300, 200]},
                "components": [)" +
-           components + R"({"type": "VornServicesTests.)" + type + R"("}]})";
+           components + "]}";
 }
 
 class DialogTest : public vorn::test::EngineFixture {
@@ -112,13 +121,15 @@ protected:
         WriteAppFile("Resources/UI/NoParameter.asset.json", R"({"type": "vorn.engine.AnimatorController", "fields": {
             "layers": [{"states": [{"name": "Open", "length": 0.5}, {"name": "Close", "length": 0.25}]}]}})");
         WriteAppFile("Resources/Dialogs/AnimatedDialog.template.json", DialogTemplate("AnimatedDialog", "UI/Popup"));
+        WriteAppFile("Resources/Dialogs/AnimatorLastDialog.template.json",
+                     DialogTemplate("AnimatorLastDialog", "UI/Popup", false));
         WriteAppFile("Resources/Dialogs/PlainDialog.template.json", DialogTemplate("PlainDialog", ""));
         WriteAppFile("Resources/Dialogs/NoParameterDialog.template.json",
                      DialogTemplate("NoParameterDialog", "UI/NoParameter"));
         WriteAppFile("Resources/ResManager.asset.json", R"({"type": "VornGame.Core.ResManager", "fields": {
             "resFolders": [], "resDic": {"dic": [{"key": "SceneObject", "values": [
                 {"resource": "Dialogs/AnimatedDialog"}, {"resource": "Dialogs/PlainDialog"},
-                {"resource": "Dialogs/NoParameterDialog"}]}]}}})");
+                {"resource": "Dialogs/NoParameterDialog"}, {"resource": "Dialogs/AnimatorLastDialog"}]}]}}})");
     }
     void SetUp() override {
         Journal().clear();
@@ -225,11 +236,42 @@ TEST_F(DialogTest, AnAnimatedDialogOpensAndClosesWithItsStatesInGameTime) {
     EXPECT_EQ(d->Opened(), 2);
 }
 
+// Components wake in their listed order: whichever comes first, the opening ends once "Open" has played, on the
+// first Show and on a Show after HideAllDialog caught the animator past the end of "Open".
+TEST_F(DialogTest, TheOpeningEndsAfterOpenPlayedWhateverOrderTheTemplateListsItsComponents) {
+    struct Case {
+        const char* name;
+        std::function<Ref<JournalDialog>()> show;
+    };
+    const Case cases[] = {
+        {"AnimatedDialog", [] { return Ref<JournalDialog>(Manager().Show<AnimatedDialog>()); }},
+        {"AnimatorLastDialog", [] { return Ref<JournalDialog>(Manager().Show<AnimatorLastDialog>()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Journal().clear();
+        const std::string opened = std::string(c.name) + ":Opened";
+        Ref<JournalDialog> d = c.show();
+        ASSERT_TRUE(d);
+        EXPECT_EQ(Count(std::string(c.name) + "(Clone):Opened"), 0) << "not while it is made";
+        EXPECT_EQ(FramesUntil(opened), 9) << "first Show";
+        Step(4, kDt);  // "Open" is past its end now
+        Manager().HideAllDialog();
+        Journal().clear();
+        EXPECT_EQ(c.show(), d);
+        EXPECT_EQ(Count(opened), 0) << "not before the animator restarted";
+        EXPECT_EQ(FramesUntil(opened), 9) << "Show after HideAllDialog";
+        EXPECT_EQ(d->Opened(), 2);
+        Manager().HideAllDialog();
+    }
+}
+
 TEST_F(DialogTest, ADialogWithoutAnimatorOpensAndClosesAtOnce) {
     EXPECT_FALSE(Manager().IsShowing());
     Ref<PlainDialog> d = Manager().Show<PlainDialog>();
     ASSERT_TRUE(d);
-    EXPECT_EQ(Journal(), (Strings{"PlainDialog(Clone):Awake", "PlainDialog(Clone):Opened", "PlainDialog(Clone):Enable"}));
+    EXPECT_EQ(Journal(),
+              (Strings{"PlainDialog(Clone):Awake", "PlainDialog(Clone):Opened", "PlainDialog(Clone):Enable"}));
     int listened = 0;
     d->SetCloseListener([&] { ++listened; });
     d->ClickClose();

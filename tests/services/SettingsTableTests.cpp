@@ -83,7 +83,7 @@ TEST_F(SettingsTableTest, AssetSingletonTakesTheEntryOrAFreshAssetAndRepeatsAMis
     Await(SettingLoader::LoadAllAsync(SettingsLocation));
     EXPECT_EQ(AlphaSetting::Instance(), SettingLoader::LoadSettingData<AlphaSetting>());
 
-    SingletonRef<BetaSetting> beta = BetaSetting::Instance();
+    Ref<BetaSetting> beta = BetaSetting::Instance();
     ASSERT_TRUE(beta);
     EXPECT_EQ(beta->label, "default") << "a new asset with default values";
     EXPECT_EQ(BetaSetting::Instance(), beta) << "recorded";
@@ -159,7 +159,7 @@ protected:
 };
 
 TEST_F(ResManagerTest, LoadAllPicksByTypeInBucketOrderAndSkipsNoneValues) {
-    SingletonRef<ResManager> index = ResManager::Instance();
+    Ref<ResManager> index = ResManager::Instance();
     ASSERT_TRUE(index);
     EXPECT_EQ(ResManager::Instance(), index) << "loaded once";
 
@@ -179,7 +179,7 @@ TEST_F(ResManagerTest, LoadAllPicksByTypeInBucketOrderAndSkipsNoneValues) {
 }
 
 TEST_F(ResManagerTest, CreateEntityCopiesTheTemplateUnderItsExactName) {
-    SingletonRef<ResManager> index = ResManager::Instance();
+    Ref<ResManager> index = ResManager::Instance();
     Ref<ResProbe> probe = index->CreateEntity<ResProbe>();
     ASSERT_TRUE(probe);
     EXPECT_EQ(probe->GetSceneObject()->Name(), "ResProbe") << "the short name, no copy suffix";

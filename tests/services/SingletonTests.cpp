@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "platform/engine/SceneManager.h"
 #include "platform/rt/Exception.h"
 #include "services/BehaviourSimpleSingleton.h"
@@ -122,7 +124,7 @@ protected:
 
 TEST_F(SingletonTest, SceneSingletonIsCreatedOnFirstAccessWithItsHooksAndSurvivesSceneChanges) {
     SceneManager::LoadScene("First");
-    SingletonRef<SceneProbe> probe = SceneProbe::Instance();
+    Ref<SceneProbe> probe = SceneProbe::Instance();
     ASSERT_TRUE(probe);
     EXPECT_EQ(Journal(), (Strings{"SceneProbe:OnAwake", "SceneProbe:OnCreate"})) << "both before Instance returns";
     EXPECT_EQ(probe->seenInAwake, probe.Get()) << "recorded before OnAwake";
@@ -146,7 +148,7 @@ TEST_F(SingletonTest, SceneSingletonIsCreatedOnFirstAccessWithItsHooksAndSurvive
 
 TEST_F(SingletonTest, SceneSingletonPlacedInASceneNeverGetsOnCreate) {
     SceneManager::LoadScene("Placed");
-    SingletonRef<SceneProbe> probe = SceneProbe::Instance();
+    Ref<SceneProbe> probe = SceneProbe::Instance();
     ASSERT_TRUE(probe);
     EXPECT_EQ(probe->value, 5);
     EXPECT_EQ(probe->GetSceneObject()->Name(), "Placed");
@@ -172,9 +174,44 @@ TEST_F(SingletonTest, SceneSingletonWhoseFirstCreationFailsIsCreatedOnTheNextAcc
     EXPECT_THROW(FlakyProbe::Instance(), vorn::InvalidOperationException) << "tried again, not none for good";
 
     FlakyProbe::fail = false;
-    SingletonRef<FlakyProbe> probe = FlakyProbe::Instance();
+    Ref<FlakyProbe> probe = FlakyProbe::Instance();
     ASSERT_TRUE(probe);
     EXPECT_EQ(Count<FlakyProbe>(), 1u);
+}
+
+template <class R>
+concept DereferencedWhenNamed = requires(R& r) {
+    r.operator->();
+    *r;
+};
+template <class R>
+concept TestedWhenNamed = requires(const R& r) {
+    static_cast<bool>(r);
+    r == nullptr;
+};
+template <class R>
+concept ReadWhenNamed = requires(const R& r) {
+    r.Get();
+};
+template <class R>
+concept KeptAsRefWhenNamed = requires(const R& r) {
+    Ref<SimpleProbe>(r);
+};
+
+// What Instance() hands out lives only in the expression that asked for it: it cannot be copied, moved or used
+// once named, so nothing can keep it past a replacement of the singleton (that frees the old instance). A Ref,
+// which holds a count, is what keeps one (BehaviourSimpleSingletonFollowsTheLastWakeAndCreatesNothing).
+TEST_F(SingletonTest, WhatInstanceHandsOutIsUsableOnlyAsATemporary) {
+    using Handed = SingletonRef<SimpleProbe>;
+    EXPECT_FALSE(std::is_copy_constructible_v<Handed>);
+    EXPECT_FALSE(std::is_move_constructible_v<Handed>);
+    EXPECT_FALSE(std::is_copy_assignable_v<Handed>);
+    EXPECT_FALSE(std::is_move_assignable_v<Handed>);
+    EXPECT_FALSE(DereferencedWhenNamed<Handed>);
+    EXPECT_FALSE(TestedWhenNamed<Handed>);
+    EXPECT_FALSE(ReadWhenNamed<Handed>);
+    EXPECT_FALSE(KeptAsRefWhenNamed<Handed>);
+    EXPECT_TRUE(DereferencedWhenNamed<Ref<SimpleProbe>>) << "the probes themselves work";
 }
 
 TEST_F(SingletonTest, NoneInstanceFailsWithAClearErrorOnUse) {
@@ -189,7 +226,7 @@ TEST_F(SingletonTest, BehaviourSimpleSingletonFollowsTheLastWakeAndCreatesNothin
     SceneManager::LoadScene("Twins");
     Step();
     EXPECT_EQ(Journal(), (Strings{"one:OnAwake", "two:OnAwake", "one:OnStart", "two:OnStart"}));
-    ASSERT_TRUE(SimpleProbe::Instance());
+    ASSERT_TRUE(SimpleProbe::Instance() != nullptr);
     EXPECT_EQ(SimpleProbe::Instance()->label, "two");
 
     Ref<SimpleProbe> two = SimpleProbe::Instance();
@@ -222,7 +259,7 @@ protected:
 TEST_F(EntitySingletonTest, CopiesTheTemplateNamedAfterTheTypeOnce) {
     WriteIndex(R"([{"resource": "Templates/EntityProbe"}])");
     SceneManager::LoadScene("First");
-    SingletonRef<EntityProbe> probe = EntityProbe::Instance();
+    Ref<EntityProbe> probe = EntityProbe::Instance();
     ASSERT_TRUE(probe);
     EXPECT_EQ(probe->value, 42) << "a copy of the template";
     EXPECT_EQ(probe->GetSceneObject()->Name(), "EntityProbe") << "no copy suffix";
@@ -238,7 +275,7 @@ TEST_F(EntitySingletonTest, CopiesTheTemplateNamedAfterTheTypeOnce) {
 
 TEST_F(EntitySingletonTest, WithoutATemplateItIsABareObject) {
     WriteIndex("[]");
-    SingletonRef<EntityProbe> probe = EntityProbe::Instance();
+    Ref<EntityProbe> probe = EntityProbe::Instance();
     ASSERT_TRUE(probe);
     EXPECT_EQ(probe->value, 0);
     EXPECT_EQ(probe->GetSceneObject()->Name(), "EntityProbe");
@@ -253,7 +290,7 @@ TEST_F(EntitySingletonTest, AFailedFirstCreationLeavesNothingDecided) {
     EXPECT_EQ(Count<EntityProbe>(), 0u);
 
     WriteIndex(R"([{"resource": "Templates/EntityProbe"}])");
-    SingletonRef<EntityProbe> probe = EntityProbe::Instance();
+    Ref<EntityProbe> probe = EntityProbe::Instance();
     ASSERT_TRUE(probe);
     EXPECT_EQ(probe->value, 42);
 }

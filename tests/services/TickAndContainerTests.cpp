@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, TickTableTest,
 
 TEST_F(TickTest, AFailingActionIsLoggedAndTheOthersRunAndTheTickEnds) {
     int runs = 0;
-    SingletonRef<UpdateManager> manager = UpdateManager::Instance();
+    Ref<UpdateManager> manager = UpdateManager::Instance();
     manager->AddEvent(Action<>([] { throw vorn::InvalidOperationException("tick failed"); }));
     manager->AddEvent(Action<>([&] { ++runs; }));
     Step(1, 0.4f);
@@ -122,7 +122,7 @@ struct Counter {
 
 TEST_F(TickTest, EqualActionsAreRemovedLastFirstAndChangesDuringATickCountNextTime) {
     Counter counter;
-    SingletonRef<UpdateManager> manager = UpdateManager::Instance();
+    Ref<UpdateManager> manager = UpdateManager::Instance();
     manager->AddEvent(Action<>(&counter, &Counter::Run));
     manager->AddEvent(Action<>(&counter, &Counter::Run));
     manager->RemoveEvent(Action<>(&counter, &Counter::Run));
@@ -150,7 +150,7 @@ TEST_F(TickTest, UpdatableBehaviourRunsWhenEnabledAndOnTicksWhileEnabled) {
     auto object = vorn::MakeRef<SceneObject>("Clock");
     Ref<Ticker> ticker = object->AddComponent<Ticker>();
     EXPECT_EQ(ticker->updates, 1) << "at once on enabling";
-    ASSERT_TRUE(UpdateManager::Instance()) << "the first one creates the manager";
+    ASSERT_TRUE(UpdateManager::Instance() != nullptr) << "the first one creates the manager";
     Step(1, 0.4f);
     EXPECT_EQ(ticker->updates, 2) << "the manager's first frame ticks";
 

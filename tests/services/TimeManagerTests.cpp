@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cmath>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -224,6 +226,19 @@ TEST_F(TimeManagerTest, PauseMovesNowByThePauseAndAResumeAloneChangesNothing) {
     EXPECT_EQ(TimeManager::Now(), start.AddMilliseconds(90500));
 }
 
+TEST_F(TimeManagerTest, AResumeBeforeAnyPauseGivesTheDeviceTimeWhileNowIsStillTheMinimum) {
+    ScopedTimeZone zone("Asia/Shanghai");
+    TimeManager::Instance();
+    ASSERT_EQ(TimeManager::Now(), DateTime::MinValue());
+    vorn::engine::Engine::Pause(false);
+    const DateTime local = DateTime(2030, 6, 1, 20, 0, 0);
+    EXPECT_EQ(TimeManager::Now(), local) << "the whole span from the minimum";
+    EXPECT_EQ(TimeManager::Now().Kind(), DateTimeKind::Local);
+    device = device.AddSeconds(30);
+    vorn::engine::Engine::Pause(false);  // Now is set now: a resume alone moves nothing
+    EXPECT_EQ(TimeManager::Now(), local);
+}
+
 TEST_F(TimeManagerTest, DateHeaderTableInUtc) {
     StartServer();
     RunHeaderTable("UTC", 8);
@@ -238,7 +253,7 @@ TEST_F(TimeManagerTest, RoutineEndsWithItsComponentAndNowKeepsItsValue) {
     StartServer();
     Serve("date", "Tue, 15 Nov 1994 08:12:31 GMT");
     ScopedTimeZone zone("UTC");
-    auto tm = TimeManager::Instance();
+    vorn::Ref<TimeManager> tm = TimeManager::Instance();
     ASSERT_TRUE(StepUntilReal([] { return TimeManager::Now() == Utc(1994, 11, 15, 8, 12, 31); }));
     vorn::engine::Object::Destroy(tm->GetSceneObject());
     Step(2);
@@ -250,6 +265,43 @@ TEST_F(TimeManagerTest, RoutineEndsWithItsComponentAndNowKeepsItsValue) {
     }
     EXPECT_LE(served - before, 1);  // at most the one in flight
     EXPECT_EQ(TimeManager::Now(), Utc(1994, 11, 15, 8, 12, 31));
+}
+
+TEST_F(TimeManagerTest, TheRequestInFlightIsAbortedWhenTheComponentGoes) {
+    StartServer();
+    TimeManager::SetRequestTimeout(60);
+    Serve("stall");
+    vorn::Ref<TimeManager> tm = TimeManager::Instance();
+    ASSERT_TRUE(StepUntilReal([&] { return ServedInMode() >= 1; }));
+    ASSERT_EQ(vorn::http::Client::ActiveCount(), 1u);
+    vorn::engine::Object::Destroy(tm->GetSceneObject());
+    Step(1);
+    EXPECT_EQ(vorn::http::Client::ActiveCount(), 0u) << "not left to run out its time-out";
+    EXPECT_EQ(TimeManager::Now(), DateTime::MinValue()) << "the abort sets nothing";
+}
+
+// A time-out that is no number falls back to the default; one beyond a day is a day; below 0 is none. The
+// transfer converts the value to whole milliseconds, which these must never overflow.
+TEST_F(TimeManagerTest, ARequestTimeOutIsClampedBeforeItIsUsed) {
+    struct Case {
+        double set, want;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {0.3, 0.3}, {0, 0}, {-5, 0}, {-inf, 0}, {std::nan(""), 10}, {86400, 86400}, {1e300, 86400}, {inf, 86400},
+    };
+    for (const Case& c : cases) {
+        TimeManager::SetRequestTimeout(c.set);
+        EXPECT_EQ(TimeManager::RequestTimeout(), c.want) << c.set;
+    }
+
+    StartServer();
+    TimeManager::SetRequestTimeout(inf);
+    ScopedTimeZone zone("UTC");
+    Serve("date", "Tue, 15 Nov 1994 08:12:31 GMT");
+    TimeManager::Instance();
+    EXPECT_TRUE(StepUntilReal([] { return TimeManager::Now() == Utc(1994, 11, 15, 8, 12, 31); }))
+        << "answered within the clamped time-out";
 }
 
 }  // namespace
