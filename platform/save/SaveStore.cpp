@@ -127,31 +127,40 @@ SaveStore::Db& SaveStore::Open() {
     }
     sqlite3_extended_result_codes(db->handle, 1);
     sqlite3_busy_timeout(db->handle, limits_.busyTimeoutMs);
+    // A damaged file can answer "no such row" instead of an error: check it before trusting it, and before
+    // anything below writes to it, so that a refused file is left byte for byte. The full check, not the quick
+    // one: a key index that lost a row passes the quick check (it compares no index with its table), and a
+    // lookup through that index hides a row that is in the file.
+    std::string check = "no answer";
+    char* error = nullptr;
+    sqlite3_exec(
+        db->handle, "PRAGMA integrity_check(1)",
+        [](void* out, int, char** values, char**) {
+            *static_cast<std::string*>(out) = values[0] ? values[0] : "";
+            return 0;
+        },
+        &check, &error);
+    if (error) check = error;
+    sqlite3_free(error);
+    error = nullptr;
+    if (check != "ok") Fail<IOException>("save store " + path_ + " is damaged: " + check);
     // Write-ahead logging: a commit is one append and one sync of the log (FULL syncs it before the commit
     // returns), about six times cheaper than the rollback journal's four syncs, and readers never wait for a
     // writer. The log sits beside the file while the store is open and is folded back when the last
     // connection closes; after a crash the next open replays what was committed.
+    // The table is its own key index (WITHOUT ROWID): there is no second structure that could disagree with it.
+    // Files made with a rowid table and a separate key index keep that layout; the check above covers them.
     const char* setup =
         "PRAGMA journal_mode=WAL;"
         "PRAGMA synchronous=FULL;"
-        "CREATE TABLE IF NOT EXISTS entries(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value BLOB NOT NULL);";
-    char* error = nullptr;
+        "CREATE TABLE IF NOT EXISTS entries(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value BLOB NOT NULL) "
+        "WITHOUT ROWID;";
     if (sqlite3_exec(db->handle, setup, nullptr, nullptr, &error) != SQLITE_OK) {
         const std::string message =
             "save store " + path_ + ": cannot use the file: " + (error ? error : sqlite3_errmsg(db->handle));
         sqlite3_free(error);
         Fail<IOException>(message);  // the file is left as it is
     }
-    // A damaged file can answer "no such row" instead of an error: check it once before trusting it.
-    std::string check = "no answer";
-    sqlite3_exec(
-        db->handle, "PRAGMA quick_check(1)",
-        [](void* out, int, char** values, char**) {
-            *static_cast<std::string*>(out) = values[0] ? values[0] : "";
-            return 0;
-        },
-        &check, nullptr);
-    if (check != "ok") Fail<IOException>("save store " + path_ + " is damaged: " + check);
     sqlite3* h = db->handle;
     db->exists = std::make_unique<Statement>(h, "SELECT 1 FROM entries WHERE key = ?1", path_);
     db->select = std::make_unique<Statement>(h, "SELECT type, value FROM entries WHERE key = ?1", path_);

@@ -116,6 +116,37 @@ void PutRow(const fs::path& db, const std::string& key, const std::string& type,
     sqlite3_close(h);
 }
 
+std::string Pragma(const fs::path& db, const char* pragma) {
+    sqlite3* h = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    std::string answer = "no answer";
+    sqlite3_exec(
+        h, pragma,
+        [](void* out, int, char** values, char**) {
+            *static_cast<std::string*>(out) = values[0] ? values[0] : "";
+            return 0;
+        },
+        &answer, nullptr);
+    sqlite3_close(h);
+    return answer;
+}
+
+// A file as the first layout of the store wrote it (a rowid table with a separate key index), one Settings row
+// per key with level = its place in `keys`, payloads of `payload` bytes.
+void MakeFirstLayoutFile(const fs::path& db, const std::vector<std::string>& keys, const char* journal,
+                         std::size_t payload = 8) {
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+    const std::string setup = std::string("PRAGMA journal_mode=") + journal +
+                              ";CREATE TABLE entries(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, "
+                              "value BLOB NOT NULL);";
+    ASSERT_EQ(sqlite3_exec(h, setup.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(h);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        PutRow(db, keys[i], "SaveTests.Settings",
+               R"({"level": )" + std::to_string(i) + R"(, "name": ")" + std::string(payload, 'n') + R"("})");
+}
+
 // A child process with pipes to its standard input and output.
 class Child {
 public:
@@ -322,29 +353,97 @@ TEST_F(SaveStoreTest, DamagedFilesAreLoggedErrorsAndLeftAsTheyAre) {
         EXPECT_THROW(store.Save("k", *vorn::MakeRef<Settings>()), vorn::IOException);
         EXPECT_GE(Errors(), 2);
     }
-    EXPECT_EQ(ReadFile(DbPath()), garbage);
+    EXPECT_TRUE(ReadFile(DbPath()) == garbage);
 
-    // A real store with its pages overwritten past the first one.
-    fs::remove(DbPath());
-    {
-        SaveStore store(DbPath().string());
-        auto s = vorn::MakeRef<Settings>();
-        s->name = std::string(3000, 'n');
-        for (int i = 0; i < 40; ++i) store.Save("key" + std::to_string(i), *s);
+    // Real stores with their pages overwritten past the first one: one the store wrote (write-ahead log) and
+    // one in rollback-journal mode, whose header a switch of journal mode would change.
+    for (const bool rollbackJournal : {false, true}) {
+        fs::remove(DbPath());
+        std::vector<std::string> keys;
+        for (int i = 0; i < 40; ++i) keys.push_back("key" + std::to_string(i));
+        if (rollbackJournal) {
+            MakeFirstLayoutFile(DbPath(), keys, "DELETE", 3000);
+        } else {
+            SaveStore store(DbPath().string());
+            auto s = vorn::MakeRef<Settings>();
+            s->name = std::string(3000, 'n');
+            for (const auto& key : keys) store.Save(key, *s);
+        }
+        std::string bytes = ReadFile(DbPath());
+        ASSERT_GT(bytes.size(), 40000u);
+        ASSERT_EQ(bytes[18], rollbackJournal ? 1 : 2);  // file format: rollback journal or log
+        for (std::size_t i = 4096; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(i * 131);
+        WriteFile(DbPath(), bytes);
+        {
+            SaveStore store(DbPath().string());
+            const int errors = Errors();
+            EXPECT_THROW(store.Load<Settings>("key0"), vorn::IOException);
+            EXPECT_THROW(store.KeyExists("key1"), vorn::IOException);
+            EXPECT_THROW(store.Save("key2", *vorn::MakeRef<Settings>()), vorn::IOException);
+            EXPECT_EQ(Errors(), errors + 3);
+        }
+        EXPECT_TRUE(ReadFile(DbPath()) == bytes) << (rollbackJournal ? "rollback journal" : "log");
     }
+}
+
+// The quick check compares no index with its table: a key index that lost a row passes it, and a lookup through
+// that index answers "no such key" for a row that is in the file.
+TEST_F(SaveStoreTest, KeyIndexThatLostARowNeverHidesTheRecord) {
+    // Two files alike but for one row; the second gets the first one's index page.
+    const fs::path without = dataDir / "without.db";
+    MakeFirstLayoutFile(without, {"AudioDB", "Player", "Shop"}, "WAL");
+    MakeFirstLayoutFile(DbPath(), {"AudioDB", "Player", "Quests", "Shop"}, "WAL");
+    const std::string indexPage = Pragma(without, "SELECT rootpage FROM sqlite_master WHERE type = 'index'");
+    ASSERT_EQ(indexPage, Pragma(DbPath(), "SELECT rootpage FROM sqlite_master WHERE type = 'index'"));
+    const std::string donor = ReadFile(without);
     std::string bytes = ReadFile(DbPath());
-    ASSERT_GT(bytes.size(), 40000u);
-    for (std::size_t i = 4096; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(i * 131);
+    ASSERT_EQ(donor.size(), bytes.size());
+    const std::size_t page = 4096, at = (std::stoul(indexPage) - 1) * page;
+    bytes.replace(at, page, donor, at, page);
     WriteFile(DbPath(), bytes);
-    {
-        SaveStore store(DbPath().string());
-        const int errors = Errors();
-        EXPECT_THROW(store.Load<Settings>("key0"), vorn::IOException);
-        EXPECT_THROW(store.KeyExists("key1"), vorn::IOException);
-        EXPECT_THROW(store.Save("key2", *vorn::MakeRef<Settings>()), vorn::IOException);
-        EXPECT_EQ(Errors(), errors + 3);
+    ASSERT_EQ(Pragma(DbPath(), "PRAGMA quick_check"), "ok");
+    ASSERT_NE(Pragma(DbPath(), "PRAGMA integrity_check"), "ok");
+
+    // Found, or the file is refused as damaged and left as it is: never "absent" and never a second row.
+    SaveStore store(DbPath().string());
+    bool refused = false;
+    try {
+        EXPECT_TRUE(store.KeyExists("Quests"));
+        EXPECT_EQ(store.Load<Settings>("Quests")->level, 2);
+        store.Save("Quests", *vorn::MakeRef<Settings>());
+        EXPECT_EQ(store.Load<Settings>("Quests")->level, 0);
+        EXPECT_EQ(store.Keys().size(), 4u);
+    } catch (const vorn::IOException&) {
+        refused = true;
+        EXPECT_THROW(store.Save("Quests", *vorn::MakeRef<Settings>()), vorn::IOException);
     }
-    EXPECT_EQ(ReadFile(DbPath()), bytes);
+    store.Close();
+    if (refused) {
+        EXPECT_TRUE(ReadFile(DbPath()) == bytes);
+    } else {
+        EXPECT_EQ(Pragma(DbPath(), "SELECT count(*) FROM entries WHERE key = 'Quests'"), "1");
+    }
+}
+
+TEST_F(SaveStoreTest, FilesOfTheFirstLayoutKeepWorking) {
+    for (const char* journal : {"WAL", "DELETE"}) {
+        fs::remove(DbPath());
+        MakeFirstLayoutFile(DbPath(), {"a", "b"}, journal);
+        SaveStore store(DbPath().string());
+        EXPECT_EQ(store.Load<Settings>("b")->level, 1) << journal;
+        auto s = vorn::MakeRef<Settings>();
+        s->level = 7;
+        store.Save("b", *s);
+        store.Save("c", *s);
+        store.DeleteKey("a");
+        ASSERT_TRUE(store.CopyKey("c", "d"));
+        EXPECT_EQ(store.Keys(), (std::vector<std::string>{"b", "c", "d"})) << journal;
+        store.Close();
+        SaveStore again(DbPath().string());
+        EXPECT_EQ(again.Load<Settings>("b")->level, 7) << journal;
+        EXPECT_EQ(again.Load<Settings>("d")->level, 7) << journal;
+    }
+    EXPECT_EQ(Errors(), 0);
 }
 
 TEST_F(SaveStoreTest, KilledWriterLeavesEveryKeyOldOrNewNeverTorn) {
