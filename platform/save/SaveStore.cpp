@@ -247,13 +247,13 @@ SaveStore::Db& SaveStore::Open() {
     // returns), about six times cheaper than the rollback journal's four syncs, and readers never wait for a
     // writer. The log sits beside the file while the store is open and is folded back when the last
     // connection closes; after a crash the next open replays what was committed.
-    // The table is its own key index (WITHOUT ROWID): there is no second structure that could disagree with it.
-    // Files made with a rowid table and a separate key index keep that layout; the check above covers them.
+    // A rowid table with its key index, not a table that is its own index: that one rewrites a large value's
+    // every page on each save (about 1-2 ms more per MiB), and the check above already finds an index that
+    // disagrees with its table.
     const char* setup =
         "PRAGMA journal_mode=WAL;"
         "PRAGMA synchronous=FULL;"
-        "CREATE TABLE IF NOT EXISTS entries(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value BLOB NOT NULL) "
-        "WITHOUT ROWID;";
+        "CREATE TABLE IF NOT EXISTS entries(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value BLOB NOT NULL);";
     if (sqlite3_exec(db->handle, setup, nullptr, nullptr, &error) != SQLITE_OK) {
         const std::string message =
             "save store " + path_ + ": cannot use the file: " + (error ? error : sqlite3_errmsg(db->handle));

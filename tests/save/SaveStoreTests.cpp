@@ -149,10 +149,9 @@ std::string Pragma(const fs::path& db, const char* pragma) {
     return answer;
 }
 
-// A file as the first layout of the store wrote it (a rowid table with a separate key index), one Settings row
-// per key with level = its place in `keys`, payloads of `payload` bytes.
-void MakeFirstLayoutFile(const fs::path& db, const std::vector<std::string>& keys, const char* journal,
-                         std::size_t payload = 8) {
+// A store file made by another connection in the given journal mode, one Settings row per key with level = its
+// place in `keys`, names of `payload` bytes.
+void MakeFile(const fs::path& db, const std::vector<std::string>& keys, const char* journal, std::size_t payload = 8) {
     sqlite3* h = nullptr;
     ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
     const std::string setup = std::string("PRAGMA journal_mode=") + journal +
@@ -380,7 +379,7 @@ TEST_F(SaveStoreTest, DamagedFilesAreLoggedErrorsAndLeftAsTheyAre) {
         std::vector<std::string> keys;
         for (int i = 0; i < 40; ++i) keys.push_back("key" + std::to_string(i));
         if (rollbackJournal) {
-            MakeFirstLayoutFile(DbPath(), keys, "DELETE", 3000);
+            MakeFile(DbPath(), keys, "DELETE", 3000);
         } else {
             SaveStore store(DbPath().string());
             auto s = vorn::MakeRef<Settings>();
@@ -409,8 +408,8 @@ TEST_F(SaveStoreTest, DamagedFilesAreLoggedErrorsAndLeftAsTheyAre) {
 TEST_F(SaveStoreTest, KeyIndexThatLostARowNeverHidesTheRecord) {
     // Two files alike but for one row; the second gets the first one's index page.
     const fs::path without = dataDir / "without.db";
-    MakeFirstLayoutFile(without, {"AudioDB", "Player", "Shop"}, "WAL");
-    MakeFirstLayoutFile(DbPath(), {"AudioDB", "Player", "Quests", "Shop"}, "WAL");
+    MakeFile(without, {"AudioDB", "Player", "Shop"}, "WAL");
+    MakeFile(DbPath(), {"AudioDB", "Player", "Quests", "Shop"}, "WAL");
     const std::string indexPage = Pragma(without, "SELECT rootpage FROM sqlite_master WHERE type = 'index'");
     ASSERT_EQ(indexPage, Pragma(DbPath(), "SELECT rootpage FROM sqlite_master WHERE type = 'index'"));
     const std::string donor = ReadFile(without);
@@ -443,24 +442,23 @@ TEST_F(SaveStoreTest, KeyIndexThatLostARowNeverHidesTheRecord) {
     }
 }
 
-TEST_F(SaveStoreTest, FilesOfTheFirstLayoutKeepWorking) {
-    for (const char* journal : {"WAL", "DELETE"}) {
-        fs::remove(DbPath());
-        MakeFirstLayoutFile(DbPath(), {"a", "b"}, journal);
-        SaveStore store(DbPath().string());
-        EXPECT_EQ(store.Load<Settings>("b")->level, 1) << journal;
-        auto s = vorn::MakeRef<Settings>();
-        s->level = 7;
-        store.Save("b", *s);
-        store.Save("c", *s);
-        store.DeleteKey("a");
-        ASSERT_TRUE(store.CopyKey("c", "d"));
-        EXPECT_EQ(store.Keys(), (std::vector<std::string>{"b", "c", "d"})) << journal;
-        store.Close();
-        SaveStore again(DbPath().string());
-        EXPECT_EQ(again.Load<Settings>("b")->level, 7) << journal;
-        EXPECT_EQ(again.Load<Settings>("d")->level, 7) << journal;
-    }
+// Checked before its journal mode is switched; a good file is switched and works.
+TEST_F(SaveStoreTest, GoodFileInRollbackJournalModeKeepsWorking) {
+    MakeFile(DbPath(), {"a", "b"}, "DELETE");
+    SaveStore store(DbPath().string());
+    EXPECT_EQ(store.Load<Settings>("b")->level, 1);
+    auto s = vorn::MakeRef<Settings>();
+    s->level = 7;
+    store.Save("b", *s);
+    store.Save("c", *s);
+    store.DeleteKey("a");
+    ASSERT_TRUE(store.CopyKey("c", "d"));
+    EXPECT_EQ(store.Keys(), (std::vector<std::string>{"b", "c", "d"}));
+    store.Close();
+    EXPECT_EQ(ReadFile(DbPath())[18], 2);  // now in the log's file format
+    SaveStore again(DbPath().string());
+    EXPECT_EQ(again.Load<Settings>("b")->level, 7);
+    EXPECT_EQ(again.Load<Settings>("d")->level, 7);
     EXPECT_EQ(Errors(), 0);
 }
 
