@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 #include "platform/engine/Engine.h"
 #include "platform/http/Request.h"
 #include "platform/rt/Format.h"

@@ -38,6 +38,7 @@ struct EngineState {
     std::vector<Ref<Behaviour>> joining;
     std::vector<Ref<Object>> destroyQueue;
     bool behaviourDestroyed = false;
+    std::vector<std::pair<std::function<void()>, std::function<void()>>> passHooks;
 };
 
 // Never freed: objects released during static destruction may still ask.
@@ -87,6 +88,22 @@ void JoinBehaviours() {
     std::inplace_merge(e.behaviours.begin() + static_cast<std::ptrdiff_t>(from), mid, e.behaviours.end(), ByCreation);
     Reslot(from);
 }
+
+// The pass hooks around a pause or quit pass.
+// Hooks registered meanwhile (a module loaded by a callback) join the next pass.
+struct PassScope {
+    std::size_t begun = 0;
+    PassScope() {
+        auto& hooks = E().passHooks;
+        for (; begun < hooks.size(); ++begun) Guarded(hooks[begun].first);
+    }
+    ~PassScope() {
+        auto& hooks = E().passHooks;
+        for (std::size_t i = begun; i-- > 0;) Guarded(hooks[i].second);
+    }
+    PassScope(const PassScope&) = delete;
+    PassScope& operator=(const PassScope&) = delete;
+};
 
 // Every listed behaviour (pause, quit).
 template <class F>
@@ -270,6 +287,7 @@ int Engine::Run(int maxFrames) {
 
 void Engine::Pause(bool paused) {
     JoinBehaviours();
+    PassScope pass;
     ForEachBehaviour([paused](Behaviour& b) {
         if (EngineAccess::Awoken(b)) EngineAccess::CallPause(b, paused);
     });
@@ -280,9 +298,12 @@ void Engine::Quit() {
     if (e.quit) return;
     e.quit = true;
     JoinBehaviours();
-    ForEachBehaviour([](Behaviour& b) {
-        if (EngineAccess::Awoken(b)) EngineAccess::CallQuit(b);
-    });
+    {
+        PassScope pass;
+        ForEachBehaviour([](Behaviour& b) {
+            if (EngineAccess::Awoken(b)) EngineAccess::CallQuit(b);
+        });
+    }
     SceneManager::DestroyAllObjects();
     ProcessDestroyQueue();
     CompactBehaviours();
@@ -307,6 +328,10 @@ void Engine::Shutdown() {
 }
 
 void Engine::AddResetHook(std::function<void()> hook) { rt::AddResetHook(std::move(hook)); }
+
+void Engine::AddPassHook(std::function<void()> begin, std::function<void()> end) {
+    E().passHooks.emplace_back(std::move(begin), std::move(end));
+}
 
 void Engine::Reset() {
     rt::RunResetHooks();

@@ -51,11 +51,22 @@ public:
     // Returns process-wide state of a higher layer (singleton tables, static
     // registries) to its start when Reset runs.
     static void AddResetHook(std::function<void()> hook);
+    // Runs `begin` before the first callback of a pause or quit pass and `end` after the last (ends newest
+    // first, even when the pass is left by an exception), so that a lower layer can treat the pass as one
+    // unit of work (the save store commits what the pass saved once, at its end). Exceptions are logged.
+    static void AddPassHook(std::function<void()> begin, std::function<void()> end);
 };
 
 // Registers a reset hook during static initialisation of a library or module.
 struct ResetHook {
     explicit ResetHook(std::function<void()> hook) { Engine::AddResetHook(std::move(hook)); }
+};
+
+// Registers a pass hook during static initialisation of a library or module.
+struct PassHook {
+    PassHook(std::function<void()> begin, std::function<void()> end) {
+        Engine::AddPassHook(std::move(begin), std::move(end));
+    }
 };
 
 }  // namespace vorn::engine

@@ -1,5 +1,6 @@
 #include "platform/save/SaveStore.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <typeinfo>
 #include <utility>
@@ -33,6 +34,16 @@ std::unique_ptr<SaveStore>& DefaultStore() {
 }
 
 const engine::ResetHook resetStore([] { DefaultStore().reset(); });
+
+int batchDepth = 0;
+// The stores with a transaction of the current batch, in the order of their first write.
+std::vector<SaveStore*>& BatchStores() {
+    static std::vector<SaveStore*> stores;
+    return stores;
+}
+
+// Every record saved during a pause or quit pass commits with the others, once, when the pass ends.
+const engine::PassHook batchPasses([] { SaveStore::BeginBatch(); }, [] { SaveStore::EndBatch(); });
 
 }  // namespace
 
@@ -87,6 +98,9 @@ struct ResetGuard {
 
 struct SaveStore::Db {
     sqlite3* handle = nullptr;
+    bool inBatch = false;    // listed in BatchStores()
+    int batchWrites = 0;     // writes of the batch in the open transaction
+    std::string lostWrites;  // why the batch's earlier writes were taken back, when they were
     std::unique_ptr<Statement> exists, select, upsert, remove, copy, keys;
     ~Db() {
         exists.reset();
@@ -109,9 +123,94 @@ SaveStore& SaveStore::Default() {
 }
 
 SaveStore::SaveStore(std::string path, StoreLimits limits) : path_(std::move(path)), limits_(limits) {}
-SaveStore::~SaveStore() = default;
+SaveStore::~SaveStore() {
+    try {
+        Close();
+    } catch (const IOException&) {
+        // logged
+    }
+}
 
-void SaveStore::Close() { db_.reset(); }
+void SaveStore::Close() {
+    if (db_ && db_->inBatch) {
+        std::erase(BatchStores(), this);
+        try {
+            CommitBatch();
+        } catch (...) {
+            db_.reset();
+            throw;
+        }
+    }
+    db_.reset();
+}
+
+void SaveStore::BeginBatch() noexcept { ++batchDepth; }
+
+void SaveStore::EndBatch() {
+    if (batchDepth == 0 || --batchDepth > 0) return;
+    std::vector<SaveStore*> stores = std::move(BatchStores());
+    BatchStores().clear();
+    std::optional<IOException> failed;
+    for (SaveStore* store : stores) {
+        try {
+            store->CommitBatch();
+        } catch (const IOException& e) {
+            if (!failed) failed = e;
+        }
+    }
+    if (failed) throw *failed;
+}
+
+void SaveStore::JoinBatch(Db& db) {
+    if (batchDepth == 0 || !sqlite3_get_autocommit(db.handle)) return;
+    char* error = nullptr;
+    if (sqlite3_exec(db.handle, "BEGIN IMMEDIATE", nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = "save store " + path_ + ": cannot begin the batch's transaction: " +
+                                    (error ? error : sqlite3_errmsg(db.handle));
+        sqlite3_free(error);
+        Fail<IOException>(message);
+    }
+    db.batchWrites = 0;
+    if (!db.inBatch) {
+        db.inBatch = true;
+        BatchStores().push_back(this);
+    }
+}
+
+void SaveStore::Write(Statement& s, const char* what) {
+    Db& db = *db_;
+    JoinBatch(db);
+    try {
+        s.Step(what);
+    } catch (const IOException& e) {
+        // Some failures (a full disk, an I/O error) roll back the whole transaction, not just this statement.
+        if (db.inBatch && db.batchWrites > 0 && sqlite3_get_autocommit(db.handle) && db.lostWrites.empty())
+            db.lostWrites = "save store " + path_ + ": " + std::to_string(db.batchWrites) +
+                            " earlier writes of the batch were taken back by a failed " + what + ": " + e.Message();
+        if (sqlite3_get_autocommit(db.handle)) db.batchWrites = 0;
+        throw;
+    }
+    if (db.inBatch) ++db.batchWrites;
+}
+
+void SaveStore::CommitBatch() {
+    Db& db = *db_;
+    db.inBatch = false;
+    db.batchWrites = 0;
+    const std::string lost = std::move(db.lostWrites);
+    db.lostWrites.clear();
+    if (!sqlite3_get_autocommit(db.handle)) {
+        char* error = nullptr;
+        if (sqlite3_exec(db.handle, "COMMIT", nullptr, nullptr, &error) != SQLITE_OK) {
+            const std::string message = "save store " + path_ + ": commit failed, the batch's writes are taken back: " +
+                                        (error ? error : sqlite3_errmsg(db.handle));
+            sqlite3_free(error);
+            if (!sqlite3_get_autocommit(db.handle)) sqlite3_exec(db.handle, "ROLLBACK", nullptr, nullptr, nullptr);
+            Fail<IOException>(message);
+        }
+    }
+    if (!lost.empty()) Fail<IOException>(lost);
+}
 
 SaveStore::Db& SaveStore::Open() {
     if (db_) return *db_;
@@ -127,31 +226,40 @@ SaveStore::Db& SaveStore::Open() {
     }
     sqlite3_extended_result_codes(db->handle, 1);
     sqlite3_busy_timeout(db->handle, limits_.busyTimeoutMs);
+    // A damaged file can answer "no such row" instead of an error: check it before trusting it, and before
+    // anything below writes to it, so that a refused file is left byte for byte. The full check, not the quick
+    // one: a key index that lost a row passes the quick check (it compares no index with its table), and a
+    // lookup through that index hides a row that is in the file.
+    std::string check = "no answer";
+    char* error = nullptr;
+    sqlite3_exec(
+        db->handle, "PRAGMA integrity_check(1)",
+        [](void* out, int, char** values, char**) {
+            *static_cast<std::string*>(out) = values[0] ? values[0] : "";
+            return 0;
+        },
+        &check, &error);
+    if (error) check = error;
+    sqlite3_free(error);
+    error = nullptr;
+    if (check != "ok") Fail<IOException>("save store " + path_ + " is damaged: " + check);
     // Write-ahead logging: a commit is one append and one sync of the log (FULL syncs it before the commit
     // returns), about six times cheaper than the rollback journal's four syncs, and readers never wait for a
     // writer. The log sits beside the file while the store is open and is folded back when the last
     // connection closes; after a crash the next open replays what was committed.
+    // A rowid table with its key index, not a table that is its own index: that one rewrites a large value's
+    // every page on each save (about 1-2 ms more per MiB), and the check above already finds an index that
+    // disagrees with its table.
     const char* setup =
         "PRAGMA journal_mode=WAL;"
         "PRAGMA synchronous=FULL;"
         "CREATE TABLE IF NOT EXISTS entries(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value BLOB NOT NULL);";
-    char* error = nullptr;
     if (sqlite3_exec(db->handle, setup, nullptr, nullptr, &error) != SQLITE_OK) {
         const std::string message =
             "save store " + path_ + ": cannot use the file: " + (error ? error : sqlite3_errmsg(db->handle));
         sqlite3_free(error);
         Fail<IOException>(message);  // the file is left as it is
     }
-    // A damaged file can answer "no such row" instead of an error: check it once before trusting it.
-    std::string check = "no answer";
-    sqlite3_exec(
-        db->handle, "PRAGMA quick_check(1)",
-        [](void* out, int, char** values, char**) {
-            *static_cast<std::string*>(out) = values[0] ? values[0] : "";
-            return 0;
-        },
-        &check, nullptr);
-    if (check != "ok") Fail<IOException>("save store " + path_ + " is damaged: " + check);
     sqlite3* h = db->handle;
     db->exists = std::make_unique<Statement>(h, "SELECT 1 FROM entries WHERE key = ?1", path_);
     db->select = std::make_unique<Statement>(h, "SELECT type, value FROM entries WHERE key = ?1", path_);
@@ -206,7 +314,7 @@ void SaveStore::Save(std::string_view key, const RefCounted& value) {
         throw ArgumentException(where + " is nested deeper than " + std::to_string(limits_.maxDepth));
     Statement& s = *Open().upsert;
     ResetGuard guard{s};
-    s.Bind(1, key).Bind(2, type->FullName()).Bind(3, text, true).Step("save");
+    Write(s.Bind(1, key).Bind(2, type->FullName()).Bind(3, text, true), "save");
 }
 
 Ref<RefCounted> SaveStore::Load(std::string_view key, const rt::Type* type, const LoadSettings& settings) {
@@ -244,7 +352,7 @@ void SaveStore::DeleteKey(std::string_view key) {
     CheckKey(key);
     Statement& s = *Open().remove;
     ResetGuard guard{s};
-    s.Bind(1, key).Step("delete");
+    Write(s.Bind(1, key), "delete");
 }
 
 std::optional<StoredEntry> SaveStore::ReadRaw(std::string_view key) {
@@ -261,7 +369,7 @@ bool SaveStore::CopyKey(std::string_view from, std::string_view to) {
     Db& db = Open();
     Statement& s = *db.copy;
     ResetGuard guard{s};
-    s.Bind(1, from).Bind(2, to).Step("copy");
+    Write(s.Bind(1, from).Bind(2, to), "copy");
     return sqlite3_changes(db.handle) > 0;
 }
 

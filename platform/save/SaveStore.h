@@ -1,8 +1,14 @@
 #pragma once
 // The key-value save store: one SQLite file, one row per key, each value the JSON object of a record's
 // registered public fields (rt::Type::Fields) beside the record's full type name. Every statement binds its
-// values; each save is one transaction, on disk when Save returns. Another process using the same file is
-// waited for (up to the busy time-out) instead of failing.
+// values; each save is one transaction, on disk when Save returns, except inside a batch (below). Another
+// process using the same file is waited for (up to the busy time-out) instead of failing.
+//
+// A batch (BeginBatch to EndBatch; the engine's pause and quit passes are one) gathers every save, delete and
+// copy of every store into one transaction per store, committed and synced once when the batch ends: a pause
+// whose behaviours save a hundred records costs about one sync, not a hundred. Reads inside the batch see its
+// writes; other connections see none of them until it ends, and after a crash every key holds its value from
+// before the batch or from its end.
 //
 // Loading creates only the type the caller asks for: with type checking off the stored type name is ignored
 // and the fields are filled by name (unknown members skipped, missing ones left at their defaults). A value
@@ -21,6 +27,8 @@
 #include "platform/rt/Type.h"
 
 namespace vorn::save {
+
+class Statement;
 
 struct LoadSettings {
     // On: the stored type name must be the requested type's full name (else InvalidCastException).
@@ -80,11 +88,23 @@ public:
     bool CopyKey(std::string_view from, std::string_view to);
     // Every key, in order.
     std::vector<std::string> Keys();
-    // Closes the file (the next operation opens it again).
+    // Closes the file (the next operation opens it again); inside a batch its writes are committed first.
     void Close();
+
+    // Batches nest: only the outermost EndBatch commits. EndBatch tries every store written in the batch and
+    // then throws IOException (logged) for the first whose commit failed; that store's writes of the batch are
+    // rolled back, so each of its keys keeps its value from before the batch.
+    static void BeginBatch() noexcept;
+    static void EndBatch();
 
 private:
     struct Db;
+    // Inside a batch: opens this store's transaction of the batch before its first write.
+    void JoinBatch(Db& db);
+    // Runs a write; notes when a failure took back the batch's earlier writes with it.
+    void Write(Statement& s, const char* what);
+    // Commits this store's transaction of the batch (IOException, logged, when that fails) and leaves it.
+    void CommitBatch();
     void Fill(std::string_view key, RefCounted& target, const rt::Type* type, const LoadSettings& settings);
     Db& Open();
     void CheckKey(std::string_view key) const;

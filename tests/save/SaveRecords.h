@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/engine/Behaviour.h"
 #include "platform/rt/Type.h"
+#include "platform/save/SaveStore.h"
 
 namespace SaveTests {
 
@@ -33,6 +35,21 @@ class LoopRecord : public vorn::RefCounted {
                payload.find_first_not_of(static_cast<char>('a' + iteration % 26)) == std::string::npos &&
                check == Sum(iteration, slot, payload);
     }
+};
+
+// Saves its record under its key on every pause and on quit, as a data singleton does.
+class PauseSaver : public vorn::engine::Behaviour {
+    VORN_CLASS(PauseSaver, vorn::engine::Behaviour)
+public:
+    vorn::save::SaveStore* store = nullptr;
+    std::string key;
+    vorn::Ref<LoopRecord> record = vorn::MakeRef<LoopRecord>();
+
+protected:
+    void OnApplicationPause(bool paused) override {
+        if (paused) store->Save(key, *record);
+    }
+    void OnApplicationQuit() override { store->Save(key, *record); }
 };
 
 }  // namespace SaveTests

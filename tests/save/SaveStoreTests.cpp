@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -17,9 +18,12 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/engine/Engine.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/rt/DateTime.h"
 #include "platform/rt/Module.h"
 #include "platform/save/SaveStore.h"
@@ -60,6 +64,18 @@ class Named : public vorn::RefCounted {
     static inline int made = 0;
 };
 
+class Peeker : public vorn::engine::Behaviour {
+    VORN_CLASS(Peeker, vorn::engine::Behaviour)
+public:
+    std::function<void()> onPass;
+
+protected:
+    void OnApplicationPause(bool paused) override {
+        if (paused) onPass();
+    }
+    void OnApplicationQuit() override { onPass(); }
+};
+
 class Unregistered : public vorn::RefCounted {
 public:
     int x = 0;
@@ -86,6 +102,8 @@ VORN_TYPE(SaveTests::Other)
     .Field("name", &SaveTests::Other::name)
     .Field("untouched", &SaveTests::Other::untouched);
 VORN_TYPE(SaveTests::Named).Field("level", &SaveTests::Named::level);
+VORN_TYPE(SaveTests::PauseSaver);
+VORN_TYPE(SaveTests::Peeker);
 
 namespace SaveTests {
 namespace {
@@ -114,6 +132,36 @@ void PutRow(const fs::path& db, const std::string& key, const std::string& type,
     EXPECT_EQ(sqlite3_step(s), SQLITE_DONE);
     sqlite3_finalize(s);
     sqlite3_close(h);
+}
+
+std::string Pragma(const fs::path& db, const char* pragma) {
+    sqlite3* h = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    std::string answer = "no answer";
+    sqlite3_exec(
+        h, pragma,
+        [](void* out, int, char** values, char**) {
+            *static_cast<std::string*>(out) = values[0] ? values[0] : "";
+            return 0;
+        },
+        &answer, nullptr);
+    sqlite3_close(h);
+    return answer;
+}
+
+// A store file made by another connection in the given journal mode, one Settings row per key with level = its
+// place in `keys`, names of `payload` bytes.
+void MakeFile(const fs::path& db, const std::vector<std::string>& keys, const char* journal, std::size_t payload = 8) {
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+    const std::string setup = std::string("PRAGMA journal_mode=") + journal +
+                              ";CREATE TABLE entries(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, "
+                              "value BLOB NOT NULL);";
+    ASSERT_EQ(sqlite3_exec(h, setup.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(h);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        PutRow(db, keys[i], "SaveTests.Settings",
+               R"({"level": )" + std::to_string(i) + R"(, "name": ")" + std::string(payload, 'n') + R"("})");
 }
 
 // A child process with pipes to its standard input and output.
@@ -322,75 +370,261 @@ TEST_F(SaveStoreTest, DamagedFilesAreLoggedErrorsAndLeftAsTheyAre) {
         EXPECT_THROW(store.Save("k", *vorn::MakeRef<Settings>()), vorn::IOException);
         EXPECT_GE(Errors(), 2);
     }
-    EXPECT_EQ(ReadFile(DbPath()), garbage);
+    EXPECT_TRUE(ReadFile(DbPath()) == garbage);
 
-    // A real store with its pages overwritten past the first one.
-    fs::remove(DbPath());
-    {
-        SaveStore store(DbPath().string());
-        auto s = vorn::MakeRef<Settings>();
-        s->name = std::string(3000, 'n');
-        for (int i = 0; i < 40; ++i) store.Save("key" + std::to_string(i), *s);
+    // Real stores with their pages overwritten past the first one: one the store wrote (write-ahead log) and
+    // one in rollback-journal mode, whose header a switch of journal mode would change.
+    for (const bool rollbackJournal : {false, true}) {
+        fs::remove(DbPath());
+        std::vector<std::string> keys;
+        for (int i = 0; i < 40; ++i) keys.push_back("key" + std::to_string(i));
+        if (rollbackJournal) {
+            MakeFile(DbPath(), keys, "DELETE", 3000);
+        } else {
+            SaveStore store(DbPath().string());
+            auto s = vorn::MakeRef<Settings>();
+            s->name = std::string(3000, 'n');
+            for (const auto& key : keys) store.Save(key, *s);
+        }
+        std::string bytes = ReadFile(DbPath());
+        ASSERT_GT(bytes.size(), 40000u);
+        ASSERT_EQ(bytes[18], rollbackJournal ? 1 : 2);  // file format: rollback journal or log
+        for (std::size_t i = 4096; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(i * 131);
+        WriteFile(DbPath(), bytes);
+        {
+            SaveStore store(DbPath().string());
+            const int errors = Errors();
+            EXPECT_THROW(store.Load<Settings>("key0"), vorn::IOException);
+            EXPECT_THROW(store.KeyExists("key1"), vorn::IOException);
+            EXPECT_THROW(store.Save("key2", *vorn::MakeRef<Settings>()), vorn::IOException);
+            EXPECT_EQ(Errors(), errors + 3);
+        }
+        EXPECT_TRUE(ReadFile(DbPath()) == bytes) << (rollbackJournal ? "rollback journal" : "log");
     }
+}
+
+// The quick check compares no index with its table: a key index that lost a row passes it, and a lookup through
+// that index answers "no such key" for a row that is in the file.
+TEST_F(SaveStoreTest, KeyIndexThatLostARowNeverHidesTheRecord) {
+    // Two files alike but for one row; the second gets the first one's index page.
+    const fs::path without = dataDir / "without.db";
+    MakeFile(without, {"AudioDB", "Player", "Shop"}, "WAL");
+    MakeFile(DbPath(), {"AudioDB", "Player", "Quests", "Shop"}, "WAL");
+    const std::string indexPage = Pragma(without, "SELECT rootpage FROM sqlite_master WHERE type = 'index'");
+    ASSERT_EQ(indexPage, Pragma(DbPath(), "SELECT rootpage FROM sqlite_master WHERE type = 'index'"));
+    const std::string donor = ReadFile(without);
     std::string bytes = ReadFile(DbPath());
-    ASSERT_GT(bytes.size(), 40000u);
-    for (std::size_t i = 4096; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(i * 131);
+    ASSERT_EQ(donor.size(), bytes.size());
+    const std::size_t page = 4096, at = (std::stoul(indexPage) - 1) * page;
+    bytes.replace(at, page, donor, at, page);
     WriteFile(DbPath(), bytes);
-    {
-        SaveStore store(DbPath().string());
-        const int errors = Errors();
-        EXPECT_THROW(store.Load<Settings>("key0"), vorn::IOException);
-        EXPECT_THROW(store.KeyExists("key1"), vorn::IOException);
-        EXPECT_THROW(store.Save("key2", *vorn::MakeRef<Settings>()), vorn::IOException);
-        EXPECT_EQ(Errors(), errors + 3);
+    ASSERT_EQ(Pragma(DbPath(), "PRAGMA quick_check"), "ok");
+    ASSERT_NE(Pragma(DbPath(), "PRAGMA integrity_check"), "ok");
+
+    // Found, or the file is refused as damaged and left as it is: never "absent" and never a second row.
+    SaveStore store(DbPath().string());
+    bool refused = false;
+    try {
+        EXPECT_TRUE(store.KeyExists("Quests"));
+        EXPECT_EQ(store.Load<Settings>("Quests")->level, 2);
+        store.Save("Quests", *vorn::MakeRef<Settings>());
+        EXPECT_EQ(store.Load<Settings>("Quests")->level, 0);
+        EXPECT_EQ(store.Keys().size(), 4u);
+    } catch (const vorn::IOException&) {
+        refused = true;
+        EXPECT_THROW(store.Save("Quests", *vorn::MakeRef<Settings>()), vorn::IOException);
     }
-    EXPECT_EQ(ReadFile(DbPath()), bytes);
+    store.Close();
+    if (refused) {
+        EXPECT_TRUE(ReadFile(DbPath()) == bytes);
+    } else {
+        EXPECT_EQ(Pragma(DbPath(), "SELECT count(*) FROM entries WHERE key = 'Quests'"), "1");
+    }
+}
+
+// Checked before its journal mode is switched; a good file is switched and works.
+TEST_F(SaveStoreTest, GoodFileInRollbackJournalModeKeepsWorking) {
+    MakeFile(DbPath(), {"a", "b"}, "DELETE");
+    SaveStore store(DbPath().string());
+    EXPECT_EQ(store.Load<Settings>("b")->level, 1);
+    auto s = vorn::MakeRef<Settings>();
+    s->level = 7;
+    store.Save("b", *s);
+    store.Save("c", *s);
+    store.DeleteKey("a");
+    ASSERT_TRUE(store.CopyKey("c", "d"));
+    EXPECT_EQ(store.Keys(), (std::vector<std::string>{"b", "c", "d"}));
+    store.Close();
+    EXPECT_EQ(ReadFile(DbPath())[18], 2);  // now in the log's file format
+    SaveStore again(DbPath().string());
+    EXPECT_EQ(again.Load<Settings>("b")->level, 7);
+    EXPECT_EQ(again.Load<Settings>("d")->level, 7);
+    EXPECT_EQ(Errors(), 0);
 }
 
 TEST_F(SaveStoreTest, KilledWriterLeavesEveryKeyOldOrNewNeverTorn) {
     constexpr int kSlots = 8;
     constexpr std::size_t kPayload = 64 * 1024;
     std::mt19937 rng(12345);
-    // A save takes about 0.1 ms here (a sync of the log); a random pause of up to 1.5 ms after the last
-    // reported save places the kill at a different point of the loop each round, mostly inside a save.
-    for (int rounds = 0; rounds < 8; ++rounds) {
-        for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(DbPath().string() + suffix);
-        Child worker({SAVE_WORKER_PATH, "loop", DbPath().string(), std::to_string(kSlots), std::to_string(kPayload)});
-        const int saves = 3 + static_cast<int>(rng() % 20);
-        int lastIteration = 0, lastSlot = -1;
-        for (int n = 0; n < saves; ++n) {
-            auto line = worker.ReadLine();
-            ASSERT_TRUE(line) << "the worker stopped";
-            ASSERT_EQ(std::sscanf(line->c_str(), "%d %d", &lastIteration, &lastSlot), 2);
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 1500));
-        worker.Kill();
-        const int status = worker.Wait();
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-        ASSERT_TRUE(fs::exists(DbPath().string() + "-wal")) << "killed before its first save";
+    // "loop" saves slot after slot, each on its own; "pass" saves every slot in one engine pause. A save takes
+    // about 0.1 ms here (a sync of the log), a pause about 1 ms; a random wait of up to 1.5 ms after the last
+    // reported line places the kill at a different point each round, mostly inside a save or a pause.
+    for (const std::string mode : {"loop", "pass"}) {
+        for (int rounds = 0; rounds < 8; ++rounds) {
+            for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(DbPath().string() + suffix);
+            Child worker({SAVE_WORKER_PATH, mode, DbPath().string(), std::to_string(kSlots), std::to_string(kPayload)});
+            const int lines = 3 + static_cast<int>(rng() % 20);
+            int lastIteration = 0, lastSlot = -1;
+            for (int n = 0; n < lines; ++n) {
+                auto line = worker.ReadLine();
+                ASSERT_TRUE(line) << "the worker stopped";
+                ASSERT_GE(std::sscanf(line->c_str(), "%d %d", &lastIteration, &lastSlot), 1);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(rng() % 1500));
+            worker.Kill();
+            const int status = worker.Wait();
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+            ASSERT_TRUE(fs::exists(DbPath().string() + "-wal")) << "killed before its first save";
 
-        SaveStore store(DbPath().string());
-        std::vector<int> iterations;
-        for (int s = 0; s < kSlots; ++s) {
-            const std::string key = "slot" + std::to_string(s);
-            if (!store.KeyExists(key)) {
-                iterations.push_back(0);  // not saved yet
+            SaveStore store(DbPath().string());
+            std::vector<int> iterations;
+            for (int s = 0; s < kSlots; ++s) {
+                const std::string key = "slot" + std::to_string(s);
+                if (!store.KeyExists(key)) {
+                    iterations.push_back(0);  // not saved yet
+                    continue;
+                }
+                auto r = store.Load<LoopRecord>(key);
+                ASSERT_TRUE(r->Check(kPayload)) << key << " is torn in round " << rounds << " of " << mode;
+                EXPECT_EQ(r->slot, s);
+                iterations.push_back(r->iteration);
+            }
+            const int newest = iterations.front();
+            if (mode == "pass") {
+                // Every reported pause is there, and a pause is there whole or not at all.
+                EXPECT_GE(newest, lastIteration) << "round " << rounds;
+                for (int s = 1; s < kSlots; ++s)
+                    EXPECT_EQ(iterations[static_cast<std::size_t>(s)], newest) << "slot " << s << " round " << rounds;
                 continue;
             }
-            auto r = store.Load<LoopRecord>(key);
-            ASSERT_TRUE(r->Check(kPayload)) << key << " is torn in round " << rounds;
-            EXPECT_EQ(r->slot, s);
-            iterations.push_back(r->iteration);
-        }
-        // Every reported save is there, and the slots hold one iteration up to some slot, the one before after.
-        EXPECT_GE(iterations[static_cast<std::size_t>(lastSlot)], lastIteration) << "round " << rounds;
-        const int newest = iterations.front();
-        for (int s = 1; s < kSlots; ++s) {
-            const int it = iterations[static_cast<std::size_t>(s)];
-            EXPECT_TRUE(it == newest || it == newest - 1) << "slot " << s << " round " << rounds;
-            EXPECT_LE(it, iterations[static_cast<std::size_t>(s - 1)]) << "slot " << s << " round " << rounds;
+            // Every reported save is there, and the slots hold one iteration up to some slot, the one before after.
+            EXPECT_GE(iterations[static_cast<std::size_t>(lastSlot)], lastIteration) << "round " << rounds;
+            for (int s = 1; s < kSlots; ++s) {
+                const int it = iterations[static_cast<std::size_t>(s)];
+                EXPECT_TRUE(it == newest || it == newest - 1) << "slot " << s << " round " << rounds;
+                EXPECT_LE(it, iterations[static_cast<std::size_t>(s - 1)]) << "slot " << s << " round " << rounds;
+            }
         }
     }
+    EXPECT_EQ(Errors(), 0);
+}
+
+// Behaviours that save their records on pause, and one made after them that looks at the file meanwhile.
+class PassTest : public SaveStoreTest {
+protected:
+    static constexpr int kSlots = 10;
+
+    void MakeSavers(SaveStore& store, std::size_t payload) {
+        for (int s = 0; s < kSlots; ++s) {
+            auto saver = vorn::MakeRef<vorn::engine::SceneObject>("saver")->AddComponent<PauseSaver>();
+            saver->store = &store;
+            saver->key = "slot" + std::to_string(s);
+            savers.push_back(saver);
+        }
+        SetIteration(1, payload);
+    }
+    void SetIteration(int i, std::size_t payload) {
+        for (int s = 0; s < kSlots; ++s) savers[static_cast<std::size_t>(s)]->record->Make(i, s, payload);
+    }
+    // The iteration of every slot as another connection reads it (0: absent).
+    std::vector<int> OnDisk() {
+        SaveStore other(DbPath().string());
+        std::vector<int> out;
+        for (int s = 0; s < kSlots; ++s) {
+            const std::string key = "slot" + std::to_string(s);
+            out.push_back(other.KeyExists(key) ? other.Load<LoopRecord>(key)->iteration : 0);
+        }
+        return out;
+    }
+    static std::vector<int> All(int iteration) { return std::vector<int>(kSlots, iteration); }
+
+    std::vector<vorn::Ref<PauseSaver>> savers;
+};
+
+TEST_F(PassTest, PauseAndQuitCommitEverythingOnceWhenThePassEnds) {
+    SaveStore store(DbPath().string());
+    MakeSavers(store, 100);
+    // Made last, so its pause runs after every save of the pass.
+    auto peek = vorn::MakeRef<vorn::engine::SceneObject>("peek")->AddComponent<Peeker>();
+    std::vector<std::vector<int>> seen;
+    std::vector<int> ownView;
+    peek->onPass = [&] {
+        seen.push_back(OnDisk());
+        ownView.push_back(store.Load<LoopRecord>("slot9")->iteration);
+    };
+
+    vorn::engine::Engine::Pause(true);
+    EXPECT_EQ(seen.back(), All(0));  // nothing committed while the pass runs
+    EXPECT_EQ(ownView.back(), 1);    // but the store reads its own saves
+    EXPECT_EQ(OnDisk(), All(1));     // everything on disk once it returns
+
+    SetIteration(2, 100);
+    vorn::engine::Engine::Pause(true);
+    EXPECT_EQ(seen.back(), All(1));
+    EXPECT_EQ(OnDisk(), All(2));
+
+    // Outside a pass a save commits at once.
+    savers[0]->record->Make(5, 0, 100);
+    store.Save("slot0", *savers[0]->record);
+    std::vector<int> beforeQuit = All(2);
+    beforeQuit[0] = 5;
+    EXPECT_EQ(OnDisk(), beforeQuit);
+
+    SetIteration(3, 100);
+    vorn::engine::Engine::Quit();
+    EXPECT_EQ(seen.back(), beforeQuit);
+    EXPECT_EQ(OnDisk(), All(3));
+    EXPECT_EQ(Errors(), 0);
+}
+
+TEST_F(PassTest, FailedCommitIsReportedAndKeepsEveryOldValue) {
+    constexpr std::size_t kPayload = 16 * 1024;
+    {
+        SaveStore first(DbPath().string());
+        auto r = vorn::MakeRef<LoopRecord>();
+        for (int s = 0; s < kSlots; ++s) {
+            r->Make(1, s, kPayload);
+            first.Save("slot" + std::to_string(s), *r);
+        }
+    }
+    SaveStore store(DbPath().string());
+    ASSERT_TRUE(store.KeyExists("slot0"));  // the log and its index file are there
+    MakeSavers(store, kPayload);
+    SetIteration(2, kPayload);
+
+    // The pass's pages reach the log only when it commits: let no file grow past 64 KiB meanwhile.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int errors = Errors();
+    vorn::engine::Engine::Pause(true);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+
+    // Reported as a failed save is: an error, and the exception through the engine's guard.
+    EXPECT_EQ(Errors(), errors + 1);
+    EXPECT_TRUE(Logged(vorn::engine::LogType::Error, "commit failed")) << Logs(vorn::engine::LogType::Error).back();
+    EXPECT_EQ(Logs(vorn::engine::LogType::Exception).size(), 1u);
+    EXPECT_EQ(OnDisk(), All(1));
+    EXPECT_EQ(store.Load<LoopRecord>("slot9")->iteration, 1);
+
+    // The store goes on working.
+    ClearLogs();
+    vorn::engine::Engine::Pause(true);
+    EXPECT_EQ(OnDisk(), All(2));
     EXPECT_EQ(Errors(), 0);
 }
 

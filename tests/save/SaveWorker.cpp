@@ -1,17 +1,23 @@
 // A second process for the save-store tests.
 //   save_worker loop <db> <slots> <payload bytes>   saves slot after slot forever, "<iteration> <slot>" after each
+//   save_worker pass <db> <slots> <payload bytes>   one behaviour a slot saves it on each engine pause; pause
+//                                                  after pause, "<iteration>" after each
 //   save_worker hold <db> <ms>                     takes the write lock, says "locked", waits for a byte on
 //                                                  stdin, keeps the lock <ms> longer, writes key "held", commits
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include "platform/engine/Engine.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/rt/Module.h"
 #include "platform/save/SaveStore.h"
 #include "tests/save/SaveRecords.h"
@@ -22,6 +28,7 @@ VORN_TYPE(SaveTests::LoopRecord)
     .Field("slot", &SaveTests::LoopRecord::slot)
     .Field("payload", &SaveTests::LoopRecord::payload)
     .Field("check", &SaveTests::LoopRecord::check);
+VORN_TYPE(SaveTests::PauseSaver);
 
 namespace {
 
@@ -39,6 +46,25 @@ int Loop(const char* db, int slots, std::size_t size) {
             store.Save("slot" + std::to_string(s), *record);
             Say(std::to_string(i) + " " + std::to_string(s));
         }
+}
+
+int Pass(const char* db, int slots, std::size_t size) {
+    const std::string dir = std::string(db) + ".app";
+    std::filesystem::create_directories(dir);
+    vorn::engine::Engine::Start({dir, dir});
+    vorn::save::SaveStore store(db);
+    std::vector<vorn::Ref<SaveTests::PauseSaver>> savers;
+    for (int s = 0; s < slots; ++s) {
+        auto saver = vorn::MakeRef<vorn::engine::SceneObject>("slot")->AddComponent<SaveTests::PauseSaver>();
+        saver->store = &store;
+        saver->key = "slot" + std::to_string(s);
+        savers.push_back(saver);
+    }
+    for (int i = 1;; ++i) {
+        for (int s = 0; s < slots; ++s) savers[static_cast<std::size_t>(s)]->record->Make(i, s, size);
+        vorn::engine::Engine::Pause(true);
+        Say(std::to_string(i));
+    }
 }
 
 int Hold(const char* path, int ms) {
@@ -64,7 +90,8 @@ int Hold(const char* path, int ms) {
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "loop" && argc == 5) return Loop(argv[2], std::atoi(argv[3]), std::strtoull(argv[4], nullptr, 10));
+    if (mode == "pass" && argc == 5) return Pass(argv[2], std::atoi(argv[3]), std::strtoull(argv[4], nullptr, 10));
     if (mode == "hold" && argc == 4) return Hold(argv[2], std::atoi(argv[3]));
-    std::fprintf(stderr, "usage: save_worker loop <db> <slots> <bytes> | hold <db> <ms>\n");
+    std::fprintf(stderr, "usage: save_worker loop|pass <db> <slots> <bytes> | hold <db> <ms>\n");
     return 1;
 }

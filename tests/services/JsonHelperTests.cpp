@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
 #include <map>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "services/JSONUtils.h"
 #include "services/JsonHelper.h"
@@ -59,6 +66,109 @@ TEST(JsonHelper, MalformedTextAndMismatchedMembersFail) {
                  vorn::ArgumentException);
 }
 
+// A dictionary holding `value`, written and read back: it must come back equal.
+template <class V>
+std::function<void()> RoundTrip(V value) {
+    return [value] {
+        tsl::ordered_map<std::string, V> dict;
+        dict["v"] = value;
+        const std::string text = JsonHelper::SerializeDictionaryToJsonString(dict);
+        if (!(JsonHelper::DeserializeStringToDictionary<std::string, V>(text).at("v") == value))
+            throw std::runtime_error("read back differently from " + text);
+    };
+}
+
+template <class K>
+std::function<void()> RoundTripKey(K key) {
+    return [key] {
+        const std::map<K, int> dict{{key, 1}};
+        const std::string text = JsonHelper::SerializeDictionaryToJsonString(dict);
+        if (JsonHelper::DeserializeStringToDictionary<K, int>(text).size() != 1)
+            throw std::runtime_error("read back differently from " + text);
+    };
+}
+
+// The member "v" of the text read as a V.
+template <class V>
+std::function<void()> Read(std::string value) {
+    return [value] { (void)JsonHelper::DeserializeStringToDictionary<std::string, V>(R"({"v":)" + value + "}"); };
+}
+
+TEST(JsonHelper, ValueTypesTakeOnlyWhatFitsAndWriteOnlyWhatReadsBack) {
+    constexpr float fnan = std::numeric_limits<float>::quiet_NaN(), finf = std::numeric_limits<float>::infinity();
+    constexpr double dnan = std::numeric_limits<double>::quiet_NaN(), dinf = std::numeric_limits<double>::infinity();
+    enum Expect { Same, NotWritten, NotRead };
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        Expect expect;
+    };
+    const Case cases[] = {
+        {"float", RoundTrip(0.1f), Same},
+        {"float max", RoundTrip(FLT_MAX), Same},
+        {"float lowest", RoundTrip(-FLT_MAX), Same},
+        {"float smallest", RoundTrip(FLT_TRUE_MIN), Same},
+        {"double", RoundTrip(-1e300), Same},
+        {"int", RoundTrip(INT32_MIN), Same},
+        {"int64", RoundTrip(INT64_MIN), Same},
+        {"uint64", RoundTrip(UINT64_MAX), Same},
+        {"bool", RoundTrip(true), Same},
+        {"string", RoundTrip(std::string("Zoë")), Same},
+        {"list of float", RoundTrip(std::vector<float>{0.5f, -FLT_MAX}), Same},
+        {"list of int", RoundTrip(std::vector<int>{1, -2}), Same},
+        {"map of double", RoundTrip(std::map<std::string, double>{{"a", 2.5}}), Same},
+        {"float key", RoundTripKey(0.25f), Same},
+
+        {"float NaN", RoundTrip(fnan), NotWritten},
+        {"float infinity", RoundTrip(finf), NotWritten},
+        {"float -infinity", RoundTrip(-finf), NotWritten},
+        {"double NaN", RoundTrip(dnan), NotWritten},
+        {"double infinity", RoundTrip(dinf), NotWritten},
+        {"double -infinity", RoundTrip(-dinf), NotWritten},
+        {"NaN in a list", RoundTrip(std::vector<double>{1, dnan}), NotWritten},
+        {"infinity in a map", RoundTrip(std::map<std::string, float>{{"a", finf}}), NotWritten},
+        {"NaN key", RoundTripKey(dnan), NotWritten},
+        {"infinite key", RoundTripKey(-finf), NotWritten},
+
+        {"3.4E55 into float", Read<float>("3.4E55"), NotRead},
+        {"-3.4E55 into float", Read<float>("-3.4E55"), NotRead},
+        {"1e999 into double", Read<double>("1e999"), NotRead},
+        {"null into float", Read<float>("null"), NotRead},
+        {"3.4E55 into a list of float", Read<std::vector<float>>("[1, 3.4E55]"), NotRead},
+        {"3.4E55 into a map of float", Read<std::map<std::string, float>>(R"({"a": 3.4E55})"), NotRead},
+        {"2.5 into int", Read<int>("2.5"), NotRead},
+        {"3e10 into int", Read<int>("3e10"), NotRead},
+        {"2^63 into int64", Read<std::int64_t>("9223372036854775808.0"), NotRead},
+        {"2.5 into a list of int", Read<std::vector<int>>("[1, 2.5]"), NotRead},
+        {"3e10 into a list of int", Read<std::vector<int>>("[3e10]"), NotRead},
+        {"3e10 into a list of lists of int", Read<std::vector<std::vector<int>>>("[[1], [3e10]]"), NotRead},
+        {"-1 into a list of unsigned", Read<std::vector<unsigned>>("[-1]"), NotRead},
+        {"256 into a list of bytes", Read<std::vector<std::uint8_t>>("[255, 256]"), NotRead},
+        {"1 into a list of bool", Read<std::vector<bool>>("[1]"), NotRead},
+        {"a number into a list of strings", Read<std::vector<std::string>>("[1]"), NotRead},
+    };
+    for (const Case& c : cases) {
+        switch (c.expect) {
+            case Same:
+                EXPECT_NO_THROW(c.run()) << c.what;
+                break;
+            case NotWritten:
+                EXPECT_THROW(c.run(), vorn::ArgumentException) << c.what;
+                break;
+            case NotRead:
+                EXPECT_THROW(c.run(), vorn::FormatException) << c.what;
+                break;
+        }
+    }
+    // What fits is taken as it stands.
+    EXPECT_EQ(
+        (JsonHelper::DeserializeStringToDictionary<std::string, std::vector<int>>(R"({"v":[3.0, -1e2]})").at("v")),
+        (std::vector<int>{3, -100}));
+    EXPECT_EQ((JsonHelper::DeserializeStringToDictionary<std::string, float>(R"({"v":3})").at("v")), 3.0f);
+    EXPECT_EQ((JsonHelper::DeserializeStringToDictionary<std::string, float>(R"({"v":-3.4028235e38})").at("v")),
+              -FLT_MAX);  // the float's own shortest text of its lowest value
+}
+
 TEST(JsonHelper, ToDictionaryKeepsNestedValuesAsJson) {
     const JSONNode doc = JSONUtils::Parse(R"({"b": {"x": [1, 2]}, "a": 9007199254740993, "c": null})");
     const auto d = VornGame::Core::ToDictionary(doc);
@@ -68,6 +178,7 @@ TEST(JsonHelper, ToDictionaryKeepsNestedValuesAsJson) {
     EXPECT_EQ(d.at("a").get<std::int64_t>(), 9007199254740993);  // not rounded through a double
     EXPECT_TRUE(d.at("c").is_null());
     EXPECT_THROW(VornGame::Core::ToDictionary(JSONNode::array({1})), vorn::FormatException);
+    EXPECT_THROW(VornGame::Core::ToDictionary(JSONNode{{"a", {1.0, std::nan("")}}}), vorn::ArgumentException);
 }
 
 class FindInArray : public ::testing::Test {

@@ -9,7 +9,7 @@
 #include "kernel/BaseAttribute.h"
 #include "kernel/Entity.h"
 #include "kernel/EntitySystems.h"
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 #include "windows/PUI.h"
 #include "windows/PUIComponent.h"
 #include "windows/PUIEvent.h"
