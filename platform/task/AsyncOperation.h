@@ -79,7 +79,9 @@ public:
     // operation.
     Failure TakeFailure() {
         registration_.Dispose();
-        if (!op_) return Failure::FromError(std::make_exception_ptr(NullReferenceException("The awaited operation is null.")));
+        if (!op_)
+            return Failure::FromError(
+                std::make_exception_ptr(NullReferenceException("The awaited operation is null.")));
         if (IsCanceled()) return Failure::Canceled();
         return {};
     }

@@ -92,9 +92,12 @@ TaskStatus TaskStateBase::Status() const noexcept {
 
 Failure TaskStateBase::GetFailure() const noexcept {
     switch (status_.load(std::memory_order_acquire)) {
-        case kFaulted: return {TaskStatus::Faulted, error_};
-        case kCanceled: return {TaskStatus::Canceled, error_};
-        default: return {};
+        case kFaulted:
+            return {TaskStatus::Faulted, error_};
+        case kCanceled:
+            return {TaskStatus::Canceled, error_};
+        default:
+            return {};
     }
 }
 
@@ -195,7 +198,9 @@ void ReportUnobserved(Failure failure) {
 
 }  // namespace detail
 
-void ReportUnobservedException(std::exception_ptr e) { detail::ReportUnobserved(detail::Failure::FromError(std::move(e))); }
+void ReportUnobservedException(std::exception_ptr e) {
+    detail::ReportUnobserved(detail::Failure::FromError(std::move(e)));
+}
 
 std::exception_ptr MakeCanceledException() {
     return std::make_exception_ptr(OperationCanceledException(NoStackTrace{}, detail::CanceledMessage()));
