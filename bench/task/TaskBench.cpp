@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/engine/Time.h"
+#include "platform/rt/Time.h"
 #include "platform/task/Tasks.h"
 
 namespace {

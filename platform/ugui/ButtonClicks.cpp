@@ -28,11 +28,11 @@ namespace {
 // The button's destruction ends the stream: the wait then ends canceled.
 Task<> NextOf(AsyncStream<Unit> stream, CancellationToken token) {
     auto next = stream.MoveNextAsync(token);
-    co_await detail::Settle(next);
+    co_await task::detail::Settle(next);
     stream.Dispose();
-    detail::Failure f = detail::FailureOf(next);
-    if (!f && !next.GetResult()) f = detail::Failure::Canceled();
-    if (f) co_await detail::Fail{std::move(f)};
+    task::detail::Failure f = task::detail::FailureOf(next);
+    if (!f && !next.GetResult()) f = task::detail::Failure::Canceled();
+    if (f) co_await task::detail::Fail{std::move(f)};
 }
 }  // namespace
 
