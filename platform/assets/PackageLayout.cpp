@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <thread>
 #include <unordered_set>
 
@@ -93,31 +95,36 @@ std::vector<const BundleInfo*> FindMissingBundles(const Manifest& manifest,
         for (const BundleInfo& bundle : manifest.bundles) missing.push_back(&bundle);
         return missing;
     }
-    // A stat costs microseconds; with tens of thousands of bundles a few threads share them.
+    // A stat costs about a microsecond; with tens of thousands of bundles a few threads share them. They take
+    // short runs in turn rather than fixed slices, so a thread that a busy machine leaves waiting holds up
+    // only its current run, and the others finish the rest.
     const std::size_t count = manifest.bundles.size();
     std::vector<std::uint8_t> absent(count, 0);
-    auto check = [&](std::size_t begin, std::size_t end) {
-        std::string name;
-        for (std::size_t i = begin; i < end; ++i) {
-            const BundleInfo& bundle = manifest.bundles[i];
-            name.assign(bundle.sha256).append(".bundle");
-            struct stat info {};
-            absent[i] = ::fstatat(dir.fd, name.c_str(), &info, 0) != 0 || !S_ISREG(info.st_mode) ||
-                        static_cast<std::uint64_t>(info.st_size) != bundle.size;
+    constexpr std::size_t Run = 256;
+    std::atomic<std::size_t> next{0};
+    auto check = [&] {
+        char name[64 + sizeof ".bundle"];
+        for (std::size_t begin; (begin = next.fetch_add(Run, std::memory_order_relaxed)) < count;) {
+            for (std::size_t i = begin, end = std::min(count, begin + Run); i < end; ++i) {
+                const BundleInfo& bundle = manifest.bundles[i];
+                if (bundle.sha256.size() != 64) {
+                    absent[i] = 1;
+                    continue;
+                }
+                std::memcpy(name, bundle.sha256.data(), 64);
+                std::memcpy(name + 64, ".bundle", sizeof ".bundle");
+                struct stat info {};
+                absent[i] = ::fstatat(dir.fd, name, &info, 0) != 0 || !S_ISREG(info.st_mode) ||
+                            static_cast<std::uint64_t>(info.st_size) != bundle.size;
+            }
         }
     };
     const std::size_t threads =
         std::clamp<std::size_t>(count / 2000, 1, std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
-    if (threads == 1) {
-        check(0, count);
-    } else {
-        std::vector<std::thread> workers;
-        const std::size_t slice = (count + threads - 1) / threads;
-        for (std::size_t t = 1; t < threads; ++t)
-            workers.emplace_back(check, std::min(count, t * slice), std::min(count, (t + 1) * slice));
-        check(0, std::min(count, slice));
-        for (auto& worker : workers) worker.join();
-    }
+    std::vector<std::thread> workers;
+    for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(check);
+    check();
+    for (auto& worker : workers) worker.join();
     for (std::size_t i = 0; i < count; ++i)
         if (absent[i]) missing.push_back(&manifest.bundles[i]);
     return missing;
