@@ -17,6 +17,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,7 +98,8 @@ struct World {
     std::map<int, vorn::Ref<ResourcePackage>> checked;  // by bundle count
     // Samples in seconds by "what/set/server", over every repetition: the medians are reported.
     std::map<std::string, std::vector<double>> seconds;
-    std::map<int, std::vector<double>> checkSeconds;
+    // By bundle count and whether the kept "nothing missing" result was made stale first.
+    std::map<std::pair<int, bool>, std::vector<double>> checkSeconds;
     std::string playerNote;
 };
 
@@ -476,13 +478,21 @@ void PlayerPatch(benchmark::State& state) {
     Stop(server, SIGQUIT);
 }
 
-void NothingToDownload(benchmark::State& state, int bundles) {
+// `full`: the bundles folder's time is moved before each run (as a download or clean-up would), so the kept
+// result is stale and every bundle is checked; otherwise the result kept by the first run stands.
+void NothingToDownload(benchmark::State& state, int bundles, bool full) {
     World& w = W();
+    const fs::path folder = CacheLayout::For(w.data, CheckPackage(bundles)).BundlesDir();
+    std::time_t stamp = std::time(nullptr) - 3600;
     for (auto _ : state) {
+        if (full) {
+            const timespec times[2] = {{stamp, 0}, {++stamp, 0}};
+            ::utimensat(AT_FDCWD, folder.c_str(), times, 0);
+        }
         const auto start = Clock::now();
         auto downloader = w.checked.at(bundles)->CreateResourceDownloader(10, 3, 60);
         benchmark::DoNotOptimize(downloader->TotalDownloadCount());
-        w.checkSeconds[bundles].push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        w.checkSeconds[{bundles, full}].push_back(std::chrono::duration<double>(Clock::now() - start).count());
         if (downloader->TotalDownloadCount() != 0) state.SkipWithError("something to download");
     }
 }
@@ -508,10 +518,12 @@ void Register() {
         ->Repetitions(3)
         ->UseRealTime();
     for (const CheckSpec& check : Checks)
-        benchmark::RegisterBenchmark(("NothingToDownload/" + std::to_string(check.bundles)).c_str(), NothingToDownload,
-                                     check.bundles)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+        for (const bool full : {true, false})
+            benchmark::RegisterBenchmark(
+                ("NothingToDownload/" + std::to_string(check.bundles) + (full ? "/full" : "/kept")).c_str(),
+                NothingToDownload, check.bundles, full)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
 }
 
 void Report() {
@@ -541,10 +553,17 @@ void Report() {
         std::printf("  player: patch of the demo content + %d x 4 KiB bundles from nginx: %.0f ms for the whole run; "
                     "the same start with nothing to fetch: %.0f ms; the patch itself about %.0f ms\n",
                     PlayerSmallBundles, patch * 1000, nothing * 1000, (patch - nothing) * 1000);
-    for (const CheckSpec& check : Checks)
-        if (auto it = w.checkSeconds.find(check.bundles); it != w.checkSeconds.end())
-            std::printf("  nothing to download, %d bundles: %.2f ms (target <= %.0f ms on a quiet machine)\n",
-                        check.bundles, Median(it->second) * 1000.0, check.targetMs);
+    for (const CheckSpec& check : Checks) {
+        auto full = w.checkSeconds.find({check.bundles, true}), kept = w.checkSeconds.find({check.bundles, false});
+        if (full != w.checkSeconds.end())
+            std::printf(
+                "  nothing to download, %d bundles: %.2f ms checking every bundle (target <= %.0f ms on a "
+                "quiet machine)\n",
+                check.bundles, Median(full->second) * 1000.0, check.targetMs);
+        if (kept != w.checkSeconds.end())
+            std::printf("  nothing to download, %d bundles, folder unchanged since the last check: %.2f ms\n",
+                        check.bundles, Median(kept->second) * 1000.0);
+    }
 }
 
 }  // namespace
