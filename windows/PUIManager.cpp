@@ -55,20 +55,31 @@ vorn::task::AsyncVoid PUIManager::LoadPackageInternalAsync(std::string pn, std::
                                                            vorn::ui::AssetKind type,
                                                            vorn::Ref<vorn::ui::PackageItem> item) {
     const std::string location = ResourceLocation(pn, extension);
-    vorn::Ref<vorn::engine::Object> asset;
-    if (type == vorn::ui::AssetKind::Texture) {
-        vorn::Ref<vorn::assets::Texture> texture = co_await Assets().LoadAsync<vorn::assets::Texture>(location);
-        asset = texture;
+    const vorn::rt::Type* assetType =
+        type == vorn::ui::AssetKind::Texture     ? vorn::rt::TypeOf<vorn::assets::Texture>()
+        : type == vorn::ui::AssetKind::AudioClip ? vorn::rt::TypeOf<vorn::assets::AudioClip>()
+        : type == vorn::ui::AssetKind::Skeleton  ? vorn::rt::TypeOf<vorn::assets::SkeletonData>()
+                                                 : nullptr;
+    if (assetType == nullptr) co_return;
+    // The handle itself, not AssetManager::LoadAsync: a failed load must keep its reason.
+    struct Held {
+        vorn::Ref<vorn::assets::AssetHandle> handle;
+        ~Held() { handle->ReleaseHandle(); }
+    } held{vorn::assets::AssetSystem::LoadAssetAsync(location, assetType)};
+    co_await held.handle;
+    vorn::Ref<vorn::engine::Object> asset = held.handle->AssetObject();
+    held.handle->ReleaseHandle();
+    if (!asset) {
+        // A resource the content lacks leaves the item without it; one it holds but cannot load is an error.
+        vorn::Ref<vorn::assets::ResourcePackage> content = vorn::assets::AssetSystem::DefaultPackage();
+        if (held.handle->Status() == vorn::assets::EOperationStatus::Failed && content &&
+            content->CheckLocationValid(location))
+            throw vorn::FormatException("UI package item " + item->Name() + " did not load: " + held.handle->Error());
+        co_return;
     }
-    if (type == vorn::ui::AssetKind::AudioClip) {
-        vorn::Ref<vorn::assets::AudioClip> clip = co_await Assets().LoadAsync<vorn::assets::AudioClip>(location);
-        asset = clip;
-    }
-    if (type == vorn::ui::AssetKind::Skeleton) {
-        vorn::Ref<vorn::assets::SkeletonData> data = co_await Assets().LoadAsync<vorn::assets::SkeletonData>(location);
-        asset = data;
-    }
-    if (!asset) co_return;
+    if (!asset->GetType()->IsAssignableTo(assetType))
+        throw vorn::InvalidCastException("Unable to cast object of type '" + asset->GetType()->FullName() +
+                                         "' to type '" + assetType->FullName() + "'.");
     // The package may be gone by now; a removed package releases the asset at once.
     vorn::ui::UIPackage* package = item->Owner();
     if (package == nullptr) co_return;

@@ -2,12 +2,13 @@
 // resource downloader fetches a package, against curl fetching the same files with ten parallel transfers
 // in the same run. Two sets (many small bundles; a few large ones), two servers on free loopback ports
 // (nginx and vorn-cdn, each its own process), then the real player patching a few thousand small bundles,
-// and the "nothing to download" check over a large manifest.
+// and the "nothing to download" check over manifests of 20 000 and 100 000 bundles.
 //
 //   [VORN_BENCH_TMP=/dev/shm] bench_patch [--benchmark_filter=...]
 //
 // Prints, at the end, the medians and ratios beside their targets: the downloader at 0.8 of curl or better
-// against nginx on both sets; vorn-cdn serving at least half of nginx's files a second on the small set.
+// against nginx on both sets; vorn-cdn serving at least half of nginx's files a second on the small set; the
+// check within 10 ms and 50 ms.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,7 +61,14 @@ struct SetSpec {
 };
 const SetSpec Sets[] = {{"Small", 2000, 4 * 1024}, {"Large", 8, 16 * 1024 * 1024}};
 const char* const Servers[] = {"nginx", "vorn-cdn"};
-constexpr int CheckBundles = 20000;
+// The "nothing to download" check over manifests of these many bundles, every one in the cache; the targets
+// (milliseconds, on a quiet machine) beside them.
+struct CheckSpec {
+    int bundles;
+    double targetMs;
+};
+const CheckSpec Checks[] = {{20000, 10}, {100000, 50}};
+std::string CheckPackage(int bundles) { return "Check" + std::to_string(bundles); }
 constexpr int PlayerSmallBundles = 2000;
 
 // The remote address hook, pointed at one server or the other between runs.
@@ -86,10 +95,11 @@ struct World {
     fs::path root, app, data, serve, curlOut;
     Child nginx, cdn;
     std::map<std::string, SetState> sets;
-    vorn::Ref<ResourcePackage> big;
+    std::map<int, vorn::Ref<ResourcePackage>> checked;  // by bundle count
     // Samples in seconds by "what/set/server", over every repetition: the medians are reported.
     std::map<std::string, std::vector<double>> seconds;
-    std::vector<double> checkSeconds;
+    // By bundle count and whether the kept "nothing missing" result was made stale first.
+    std::map<std::pair<int, bool>, std::vector<double>> checkSeconds;
     std::string playerNote;
 };
 
@@ -311,28 +321,32 @@ void Prepare() {
                         fs::perm_options::add);
     fs::permissions(w.serve, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
 
-    // The large manifest: bundle sizes only matter to the check, which never hashes.
-    Manifest manifest;
-    manifest.package = "BigPackage";
-    manifest.version = "1";
-    for (int i = 0; i < CheckBundles; ++i) {
-        BundleInfo b;
-        b.name = "b" + std::to_string(i);
-        b.sha256 = Sha256Hex(AsBytes(b.name));
-        b.file = BundleFileName(b.name, b.sha256);
-        b.size = 1 + static_cast<std::uint64_t>(i % 97);
-        manifest.bundles.push_back(b);
+    // The large manifests: bundle sizes only matter to the check, which never hashes.
+    for (const CheckSpec& check : Checks) {
+        const std::string package = CheckPackage(check.bundles);
+        Manifest manifest;
+        manifest.package = package;
+        manifest.version = "1";
+        for (int i = 0; i < check.bundles; ++i) {
+            BundleInfo b;
+            b.name = "b" + std::to_string(i);
+            b.sha256 = Sha256Hex(AsBytes(package + b.name));
+            b.file = BundleFileName(b.name, b.sha256);
+            b.size = 1 + static_cast<std::uint64_t>(i % 97);
+            manifest.bundles.push_back(b);
+        }
+        manifest.Reindex();
+        const std::string text = manifest.ToJson();
+        const BuiltinLayout builtin = BuiltinLayout::For(w.app, package);
+        WriteText(builtin.root / VersionFileName(package), "1\n");
+        WriteText(builtin.root / ManifestFileName(package, "1"), text);
+        WriteText(builtin.root / HashFileName(package, "1"), Sha256Hex(AsBytes(text)) + "\n");
+        WriteText(builtin.root / SignatureFileName(package, "1"), ToHex(Ed25519Sign(keys.privateKey, AsBytes(text))));
+        WriteText(builtin.PublicKey(), PublicKeyToPem(keys.publicKey));
+        const CacheLayout cache = CacheLayout::For(w.data, package);
+        for (const BundleInfo& b : manifest.bundles)
+            WriteBytes(cache.BundlePath(b), std::vector<std::uint8_t>(b.size, 1));
     }
-    manifest.Reindex();
-    const std::string text = manifest.ToJson();
-    const BuiltinLayout builtin = BuiltinLayout::For(w.app, "BigPackage");
-    WriteText(builtin.root / VersionFileName("BigPackage"), "1\n");
-    WriteText(builtin.root / ManifestFileName("BigPackage", "1"), text);
-    WriteText(builtin.root / HashFileName("BigPackage", "1"), Sha256Hex(AsBytes(text)) + "\n");
-    WriteText(builtin.root / SignatureFileName("BigPackage", "1"), ToHex(Ed25519Sign(keys.privateKey, AsBytes(text))));
-    WriteText(builtin.PublicKey(), PublicKeyToPem(keys.publicKey));
-    const CacheLayout cache = CacheLayout::For(w.data, "BigPackage");
-    for (const BundleInfo& b : manifest.bundles) WriteBytes(cache.BundlePath(b), std::vector<std::uint8_t>(b.size, 1));
 
     w.nginx = StartNginx(w.root / "nginx", w.serve);
     w.cdn = StartCdn(w.serve);
@@ -344,13 +358,14 @@ void Prepare() {
         state.remote = vorn::MakeRef<BenchRemote>();
         state.package = InitHost(set.name, state.remote);
     }
-    w.big = InitHost("BigPackage", vorn::MakeRef<BenchRemote>());
+    for (const CheckSpec& check : Checks)
+        w.checked[check.bundles] = InitHost(CheckPackage(check.bundles), vorn::MakeRef<BenchRemote>());
 }
 
 void Cleanup() {
     World& w = W();
     w.sets.clear();
-    w.big.Reset();
+    w.checked.clear();
     AssetSystem::DestroyAll();
     vorn::http::Client::Shutdown();
     vorn::engine::Engine::Reset();
@@ -463,13 +478,21 @@ void PlayerPatch(benchmark::State& state) {
     Stop(server, SIGQUIT);
 }
 
-void NothingToDownload20k(benchmark::State& state) {
+// `full`: the bundles folder's time is moved before each run (as a download or clean-up would), so the kept
+// result is stale and every bundle is checked; otherwise the result kept by the first run stands.
+void NothingToDownload(benchmark::State& state, int bundles, bool full) {
     World& w = W();
+    const fs::path folder = CacheLayout::For(w.data, CheckPackage(bundles)).BundlesDir();
+    std::time_t stamp = std::time(nullptr) - 3600;
     for (auto _ : state) {
+        if (full) {
+            const timespec times[2] = {{stamp, 0}, {++stamp, 0}};
+            ::utimensat(AT_FDCWD, folder.c_str(), times, 0);
+        }
         const auto start = Clock::now();
-        auto downloader = w.big->CreateResourceDownloader(10, 3, 60);
+        auto downloader = w.checked.at(bundles)->CreateResourceDownloader(10, 3, 60);
         benchmark::DoNotOptimize(downloader->TotalDownloadCount());
-        w.checkSeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        w.checkSeconds[{bundles, full}].push_back(std::chrono::duration<double>(Clock::now() - start).count());
         if (downloader->TotalDownloadCount() != 0) state.SkipWithError("something to download");
     }
 }
@@ -494,7 +517,13 @@ void Register() {
         ->Iterations(1)
         ->Repetitions(3)
         ->UseRealTime();
-    benchmark::RegisterBenchmark("NothingToDownload20k", NothingToDownload20k)->Unit(benchmark::kMillisecond)->UseRealTime();
+    for (const CheckSpec& check : Checks)
+        for (const bool full : {true, false})
+            benchmark::RegisterBenchmark(
+                ("NothingToDownload/" + std::to_string(check.bundles) + (full ? "/full" : "/kept")).c_str(),
+                NothingToDownload, check.bundles, full)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
 }
 
 void Report() {
@@ -524,9 +553,17 @@ void Report() {
         std::printf("  player: patch of the demo content + %d x 4 KiB bundles from nginx: %.0f ms for the whole run; "
                     "the same start with nothing to fetch: %.0f ms; the patch itself about %.0f ms\n",
                     PlayerSmallBundles, patch * 1000, nothing * 1000, (patch - nothing) * 1000);
-    if (!w.checkSeconds.empty())
-        std::printf("  nothing to download, %d bundles: %.2f ms (target < 100 ms)\n", CheckBundles,
-                    Median(w.checkSeconds) * 1000.0);
+    for (const CheckSpec& check : Checks) {
+        auto full = w.checkSeconds.find({check.bundles, true}), kept = w.checkSeconds.find({check.bundles, false});
+        if (full != w.checkSeconds.end())
+            std::printf(
+                "  nothing to download, %d bundles: %.2f ms checking every bundle (target <= %.0f ms on a "
+                "quiet machine)\n",
+                check.bundles, Median(full->second) * 1000.0, check.targetMs);
+        if (kept != w.checkSeconds.end())
+            std::printf("  nothing to download, %d bundles, folder unchanged since the last check: %.2f ms\n",
+                        check.bundles, Median(kept->second) * 1000.0);
+    }
 }
 
 }  // namespace

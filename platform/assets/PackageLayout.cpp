@@ -6,6 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <thread>
 #include <unordered_set>
 
@@ -31,6 +35,81 @@ struct DirFd {
         if (fd >= 0) ::close(fd);
     }
 };
+
+// A "nothing is missing" result is kept beside the bundles folder, for the manifest it was found for and the
+// folder as it was then. Every change the cache itself makes to the folder (a download's rename, a clean-up
+// or a damaged file's removal) moves the folder's modification time, which makes the record stale.
+struct CheckRecord {
+    std::uint64_t fingerprint = 0, count = 0, device = 0, inode = 0;
+    std::int64_t seconds = 0, nanoseconds = 0;
+    bool operator==(const CheckRecord&) const = default;
+};
+
+std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 29);
+}
+
+// The bundles' digests (their first 16 hex digits) and sizes, in order.
+std::uint64_t Fingerprint(const Manifest& manifest) {
+    std::uint64_t h = manifest.bundles.size();
+    for (const BundleInfo& bundle : manifest.bundles) {
+        std::uint64_t a = 0, b = 0;
+        if (bundle.sha256.size() >= 16) {
+            std::memcpy(&a, bundle.sha256.data(), 8);
+            std::memcpy(&b, bundle.sha256.data() + 8, 8);
+        }
+        h = Mix(Mix(Mix(h, a), b), bundle.size);
+    }
+    return h;
+}
+
+CheckRecord RecordOf(const Manifest& manifest, std::uint64_t fingerprint, const struct stat& folder) {
+    return {fingerprint,
+            manifest.bundles.size(),
+            static_cast<std::uint64_t>(folder.st_dev),
+            static_cast<std::uint64_t>(folder.st_ino),
+            static_cast<std::int64_t>(folder.st_mtim.tv_sec),
+            static_cast<std::int64_t>(folder.st_mtim.tv_nsec)};
+}
+
+// <cache>/Bundles.checked
+std::filesystem::path RecordFile(std::filesystem::path bundlesDir) {
+    if (!bundlesDir.has_filename()) bundlesDir = bundlesDir.parent_path();
+    bundlesDir += ".checked";
+    return bundlesDir;
+}
+
+bool ReadRecord(const std::filesystem::path& file, CheckRecord& record) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char text[256];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) return false;
+    text[n] = 0;
+    unsigned long long f = 0, c = 0, d = 0, i = 0;
+    long long s = 0, ns = 0;
+    if (std::sscanf(text, "1 %llx %llu %llu %llu %lld %lld", &f, &c, &d, &i, &s, &ns) != 6) return false;
+    record = {f, c, d, i, s, ns};
+    return true;
+}
+
+void WriteRecord(const std::filesystem::path& file, const CheckRecord& r) {
+    char text[256];
+    const int n =
+        std::snprintf(text, sizeof text, "1 %llx %llu %llu %llu %lld %lld\n",
+                      static_cast<unsigned long long>(r.fingerprint), static_cast<unsigned long long>(r.count),
+                      static_cast<unsigned long long>(r.device), static_cast<unsigned long long>(r.inode),
+                      static_cast<long long>(r.seconds), static_cast<long long>(r.nanoseconds));
+    try {
+        WriteFileAtomic(file, std::string_view(text, static_cast<std::size_t>(n)));
+    } catch (const Exception&) {
+        // A read-only data folder: every check is a full one.
+    }
+}
 
 }  // namespace
 
@@ -95,33 +174,56 @@ std::vector<const BundleInfo*> FindMissingBundles(const Manifest& manifest,
         for (const BundleInfo& bundle : manifest.bundles) missing.push_back(&bundle);
         return missing;
     }
-    // A stat costs microseconds; with tens of thousands of bundles a few threads share them.
+    struct stat folder {};
+    if (::fstat(dir.fd, &folder) != 0) {
+        for (const BundleInfo& bundle : manifest.bundles) missing.push_back(&bundle);
+        return missing;
+    }
+    const std::uint64_t fingerprint = Fingerprint(manifest);
+    const CheckRecord now = RecordOf(manifest, fingerprint, folder);
+    const std::filesystem::path recordFile = RecordFile(cacheBundlesDir);
+    if (CheckRecord kept; ReadRecord(recordFile, kept) && kept == now) return missing;
+
+    // A stat costs about a microsecond; with tens of thousands of bundles a few threads share them. They take
+    // short runs in turn rather than fixed slices, so a thread that a busy machine leaves waiting holds up
+    // only its current run, and the others finish the rest.
     const std::size_t count = manifest.bundles.size();
     std::vector<std::uint8_t> absent(count, 0);
-    auto check = [&](std::size_t begin, std::size_t end) {
-        std::string name;
-        for (std::size_t i = begin; i < end; ++i) {
-            const BundleInfo& bundle = manifest.bundles[i];
-            name.assign(bundle.sha256).append(".bundle");
-            struct stat info {};
-            absent[i] = ::fstatat(dir.fd, name.c_str(), &info, 0) != 0 || !S_ISREG(info.st_mode) ||
-                        static_cast<std::uint64_t>(info.st_size) != bundle.size;
+    constexpr std::size_t Run = 256;
+    std::atomic<std::size_t> next{0};
+    auto check = [&] {
+        char name[64 + sizeof ".bundle"];
+        for (std::size_t begin; (begin = next.fetch_add(Run, std::memory_order_relaxed)) < count;) {
+            for (std::size_t i = begin, end = std::min(count, begin + Run); i < end; ++i) {
+                const BundleInfo& bundle = manifest.bundles[i];
+                if (bundle.sha256.size() != 64) {
+                    absent[i] = 1;
+                    continue;
+                }
+                std::memcpy(name, bundle.sha256.data(), 64);
+                std::memcpy(name + 64, ".bundle", sizeof ".bundle");
+                struct stat info {};
+                absent[i] = ::fstatat(dir.fd, name, &info, 0) != 0 || !S_ISREG(info.st_mode) ||
+                            static_cast<std::uint64_t>(info.st_size) != bundle.size;
+            }
         }
     };
     const std::size_t threads =
         std::clamp<std::size_t>(count / 2000, 1, std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
-    if (threads == 1) {
-        check(0, count);
-    } else {
-        std::vector<std::thread> workers;
-        const std::size_t slice = (count + threads - 1) / threads;
-        for (std::size_t t = 1; t < threads; ++t)
-            workers.emplace_back(check, std::min(count, t * slice), std::min(count, (t + 1) * slice));
-        check(0, std::min(count, slice));
-        for (auto& worker : workers) worker.join();
-    }
+    std::vector<std::thread> workers;
+    for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(check);
+    check();
+    for (auto& worker : workers) worker.join();
     for (std::size_t i = 0; i < count; ++i)
         if (absent[i]) missing.push_back(&manifest.bundles[i]);
+    // Kept only when the folder did not change during the check, and its last change lies far enough back
+    // that a change in the same tick of the file system's clock cannot follow unseen.
+    struct stat after {};
+    timespec wall{};
+    ::clock_gettime(CLOCK_REALTIME, &wall);
+    if (missing.empty() && ::fstat(dir.fd, &after) == 0 && RecordOf(manifest, fingerprint, after) == now &&
+        wall.tv_sec - folder.st_mtim.tv_sec >= 2)
+        WriteRecord(recordFile, now);
     return missing;
 }
 

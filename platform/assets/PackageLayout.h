@@ -18,6 +18,7 @@
 //   Bundles/<sha256>.bundle        downloaded bundles keyed by their SHA-256 (as stored)
 //   Temp/<sha256>.<attempt>.part   downloads in progress, one file per attempt
 //   Cache.lock                     held (flock) by the process that owns the folder
+//   Bundles.checked                the last "nothing missing" result of the missing-files check (below)
 // A bundle reaches Bundles/ only by a rename of its own attempt's file from Temp/ after its size and
 // SHA-256 were checked, so a cached file whose name and size match the manifest is the right file: the
 // missing-files check never hashes.
@@ -74,7 +75,13 @@ struct CacheLayout {
 
 // The bundles of `manifest` that `cacheBundlesDir` lacks or holds with another size, in manifest order.
 // One fstatat per bundle relative to the open directory, spread over a few threads for large manifests;
-// no hashing. A missing directory means all.
+// no hashing. A missing directory means all. When nothing is missing, the result is kept in
+// <cacheBundlesDir>.checked with the manifest's bundle digests and sizes and the directory's identity and
+// modification time; a later check that finds all of them unchanged answers "nothing" from it without a
+// stat per bundle. Every change the cache makes to the directory (a download's rename, a clean-up, a
+// damaged file's removal) moves that time, and a result is kept only when the directory's last change was
+// at least 2 s before the check. A file changed in place without a change to the directory is left to the
+// load, which compares the file's size with the manifest before reading it.
 std::vector<const BundleInfo*> FindMissingBundles(const Manifest& manifest,
                                                   const std::filesystem::path& cacheBundlesDir);
 // Files in `cacheBundlesDir` that no bundle of `manifest` names (to be removed by the cache clean-up).

@@ -1,8 +1,9 @@
 #pragma once
-// PNG decoding for outside bytes (bundles, web textures). The header is read and checked before any pixel
-// memory is taken: the signature, the IHDR chunk (size, bit depth, colour type) and the chunks up to the
-// first image-data chunk, which must not be empty. Images wider or taller than the cap are refused without
-// being decoded, and the pixels stay in the one buffer the decoder fills.
+// PNG decoding for outside bytes (bundles, web textures). The file is walked and checked before any pixel
+// memory is taken: the signature, the IHDR chunk (size, bit depth, colour type), and every chunk up to IEND,
+// each of which must fit in what is left of the file; the first image-data chunk must not be empty. Images
+// wider or taller than the cap are refused without being decoded. The decode itself holds at most a bound
+// set by the image's size and the file's (DecodePng), and the pixels stay in the one buffer the decoder fills.
 //
 //   PngHeader header = ReadPngHeader(bytes);           // FormatException when refused
 //   DecodedImage image = DecodePng(bytes);             // RGBA, rows top to bottom
@@ -44,7 +45,9 @@ struct DecodedImage {
     PixelBuffer pixels;
 };
 
-// ReadPngHeader, then the decode. Throws vorn::FormatException.
+// ReadPngHeader, then the decode, which may hold at most 4 x the image at the file's depth (RGBA, 1 or 2
+// bytes a channel) + 2 x the file's size + 64 KiB at once; image data that would need more (e.g. data that
+// inflates far beyond the image) is refused. Throws vorn::FormatException.
 DecodedImage DecodePng(std::span<const std::uint8_t> bytes, int maxDimension = MaxImageDimension);
 
 }  // namespace vorn::assets

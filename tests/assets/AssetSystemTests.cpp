@@ -3,6 +3,8 @@
 #include "platform/assets/BundleFetch.h"
 #include "platform/rt/Module.h"
 #include "platform/task/Task.h"
+#include "tests/common/ForgedPackage.h"
+#include "tests/common/PngBuilder.h"
 
 VORN_MODULE("Tests.Assets");
 VORN_TYPE(AssetTests::DemoSettings)
@@ -199,6 +201,45 @@ TEST_F(OfflineTest, DestroyAllFailsRunningLoadsAndInvalidatesHandles) {
     EXPECT_FALSE(loaded->IsValid());
     EXPECT_FALSE(text);
     EXPECT_FALSE(AssetSystem::TryGetPackage(Package));
+}
+
+// Images the packer would refuse, in a built-in bundle as a texture and as an atlas: each load fails naming the
+// asset and what is wrong with it, and the bundle's other assets still load.
+TEST_F(OfflineTest, ImagesWhoseChunksRunPastTheFileFailTheirLoadNamingTheAsset) {
+    const std::string texture = "Assets/Bundles/UI/Broken.png", atlas = "Assets/Bundles/UI/BrokenAtlas.png";
+    const std::string text = "Assets/Bundles/UI/note.txt";
+    for (const std::uint32_t claimed : {0x7FFFFFF0u, 0x70000000u}) {
+        SCOPED_TRACE("second IDAT claims " + std::to_string(claimed) + " bytes");
+        const Bytes png = test::png::SecondIdatClaiming(claimed);
+        test::WriteBuiltinPackage(appDir, keys_.privateKey, "v1",
+                                  {{"ui",
+                                    {{texture, AssetKind::Texture, png},
+                                     {atlas, AssetKind::SpriteAtlas, png, {{"s", 0, 0, 4, 4}}},
+                                     {text, AssetKind::Text, Bytes{'o', 'k'}}}}});
+        AssetSystem::DestroyAll();
+        AssetSystem::Initialize();
+        auto package = NewPackage();
+        OfflinePlayModeParameters p;
+        p.appDirectory = appDir;
+        p.dataDirectory = dataDir;
+        ExpectSucceeded(package->InitializeAsync(p));
+
+        auto asTexture = package->LoadAssetAsync<Texture>(texture);
+        auto asAtlas = package->LoadSubAssetsAsync<Sprite>(atlas);
+        for (const auto& [location, op] :
+             std::vector<std::pair<std::string, Ref<HandleBase>>>{{texture, asTexture}, {atlas, asAtlas}}) {
+            Await(op);
+            EXPECT_EQ(op->Status(), EOperationStatus::Failed) << location;
+            EXPECT_NE(op->Error().find("asset " + location + ": PNG: a chunk runs past the end of the file"),
+                      std::string::npos)
+                << op->Error();
+        }
+        EXPECT_FALSE(asTexture->GetAssetObject<Texture>());
+        EXPECT_FALSE(asAtlas->GetSubAssetObject<Sprite>("s"));
+        auto note = package->LoadAssetAsync<TextAsset>(text);
+        ExpectSucceeded(note);
+        EXPECT_EQ(TextOf(note), "ok");
+    }
 }
 
 TEST_F(AssetSystemTest, EditorSimulationReadsTheLooseContentFolder) {

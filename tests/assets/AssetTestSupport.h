@@ -53,17 +53,18 @@ inline Bytes RandomBytes(std::size_t size, std::uint32_t seed = 7) {
 
 inline std::filesystem::path FixtureContent() { return std::filesystem::path(VORN_FIXTURES_DIR) / "content"; }
 
-// A child process with its stdout on a pipe; the caller reads Output() and waits.
+// A child process with its stdout (and with `errorsToo` its stderr) on a pipe; the caller reads and waits.
 struct Child {
     pid_t pid = -1;
     int out = -1;
 
-    static Child Spawn(const std::vector<std::string>& argv) {
+    static Child Spawn(const std::vector<std::string>& argv, bool errorsToo = false) {
         int pipes[2];
         if (::pipe2(pipes, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipes[1], 1);
+        if (errorsToo) posix_spawn_file_actions_adddup2(&actions, pipes[1], 2);
         std::vector<char*> args;
         for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);
@@ -100,9 +101,9 @@ struct Child {
     }
 };
 
-// Runs a program to its end; returns its exit code and stores its stdout.
-inline int Run(const std::vector<std::string>& argv, std::string* output = nullptr) {
-    Child child = Child::Spawn(argv);
+// Runs a program to its end; returns its exit code and stores its stdout (and with `errorsToo` its stderr).
+inline int Run(const std::vector<std::string>& argv, std::string* output = nullptr, bool errorsToo = false) {
+    Child child = Child::Spawn(argv, errorsToo);
     std::string text = child.ReadAll();
     if (output) *output = std::move(text);
     return child.Wait();

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
 #include <set>
 
 #include "platform/assets/PackageLayout.h"
@@ -12,6 +15,7 @@ namespace vorn::assets {
 namespace {
 
 using testing::TempDir;
+using testing::WriteFile;
 
 std::string HashOf(std::size_t i) { return Sha256Hex(AsBytes(std::to_string(i))); }
 
@@ -56,6 +60,54 @@ TEST(CacheCheck, FindsMissingAndResizedBundlesAmongTwentyThousand) {
     const auto unused = FindUnusedCacheFiles(manifest, cache.BundlesDir());
     ASSERT_EQ(unused.size(), 1u);
     EXPECT_EQ(unused[0].filename(), Sha256Hex(AsBytes("old")) + ".bundle");
+}
+
+void SetModified(const std::filesystem::path& path, std::time_t when) {
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+std::vector<std::string> MissingNames(const Manifest& manifest, const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const BundleInfo* b : FindMissingBundles(manifest, dir)) names.push_back(b->name);
+    return names;
+}
+
+// "Nothing is missing" is kept for the manifest and the folder as they were; any change to the folder's
+// entries, or another manifest, brings a full check back.
+TEST(CacheCheck, ANothingMissingResultIsKeptUntilTheFolderOrTheManifestChanges) {
+    TempDir dir;
+    const CacheLayout cache = CacheLayout::For(dir.Path());
+    cache.CreateDirectories();
+    const Manifest manifest = ManyBundles(3000);
+    for (const BundleInfo& b : manifest.bundles) MakeFile(cache.BundlePath(b), b.size);
+    const std::filesystem::path record = cache.root / "Bundles.checked";
+
+    // A folder changed just now is checked in full every time: a change in the same clock tick could follow.
+    EXPECT_TRUE(MissingNames(manifest, cache.BundlesDir()).empty());
+    EXPECT_FALSE(std::filesystem::exists(record));
+
+    SetModified(cache.BundlesDir(), std::time(nullptr) - 3600);
+    EXPECT_TRUE(MissingNames(manifest, cache.BundlesDir()).empty());
+    ASSERT_TRUE(std::filesystem::exists(record));
+    // The kept result stands while the folder's entries stay as they were (a file changed in place is the
+    // load's to find: it checks the size again before reading).
+    MakeFile(cache.BundlePath(manifest.bundles[10]), manifest.bundles[10].size + 1);
+    EXPECT_TRUE(MissingNames(manifest, cache.BundlesDir()).empty());
+
+    // Another manifest is checked in full.
+    Manifest other = ManyBundles(3001);
+    EXPECT_EQ(MissingNames(other, cache.BundlesDir()), (std::vector<std::string>{"b10", "b3000"}));
+    Manifest resized = manifest;
+    resized.bundles[20].size += 1;
+    EXPECT_EQ(MissingNames(resized, cache.BundlesDir()), (std::vector<std::string>{"b10", "b20"}));
+
+    // A removed file moves the folder's time: the next check is a full one.
+    std::filesystem::remove(cache.BundlePath(manifest.bundles[7]));
+    EXPECT_EQ(MissingNames(manifest, cache.BundlesDir()), (std::vector<std::string>{"b7", "b10"}));
+    // A garbled record is no record.
+    WriteFile(record, "1 zz\n");
+    EXPECT_EQ(MissingNames(manifest, cache.BundlesDir()).size(), 2u);
 }
 
 TEST(CacheCheck, MissingCacheFolderMeansEverythingIsMissing) {

@@ -6,6 +6,7 @@
 #include "platform/assets/PackageLayout.h"
 #include "platform/rt/Exception.h"
 #include "tests/assets/AssetTestSupport.h"
+#include "tests/common/PngBuilder.h"
 #include "tools/vorn-pack/PackBuilder.h"
 
 namespace vorn::pack {
@@ -182,6 +183,57 @@ TEST(VornPack, RefusesContentItCannotPlace) {
     }
     Built built;
     EXPECT_THROW(built.Build(assets::testing::FixtureContent(), "../1.0"), ArgumentException);
+}
+
+// Images whose later chunks claim more bytes than the file holds, as a texture, an atlas and a UI package's
+// atlas: the build fails naming the file, through the library and the command line.
+TEST(VornPack, RefusesImagesWhoseChunksRunPastTheFile) {
+    struct Placement {
+        const char* label;
+        const char* file;  // the image, inside the content folder
+        std::function<void(const fs::path&)> extra;
+    };
+    const Placement placements[] = {
+        {"texture", "UI/Broken.png", nullptr},
+        {"sprite atlas", "UI/Common.png", nullptr},
+        {"UI package atlas", "UI/Window_atlas0.png",
+         [](const fs::path& d) {
+             assets::testing::WriteFile(d / "UI/Window.uipkg", R"(<package format="1" name="Window">
+  <items><atlas name="atlas0" file="atlas0.png"/><sprite name="bg" atlas="atlas0" rect="0,0,4,4"/></items>
+</package>)");
+         }},
+    };
+    const std::string tool = VORN_PACK_PATH;
+    TempDir keys;
+    ASSERT_EQ(assets::testing::Run({tool, "keygen", "--out", keys.Path().string()}), 0);
+    for (const std::uint32_t claimed : {0x7FFFFFF0u, 0x70000000u}) {
+        for (const Placement& p : placements) {
+            SCOPED_TRACE(std::string(p.label) + ", second IDAT claims " + std::to_string(claimed) + " bytes");
+            TempDir content;
+            fs::copy(assets::testing::FixtureContent(), content.Path(), fs::copy_options::recursive);
+            assets::testing::WriteFile(content / p.file, test::png::SecondIdatClaiming(claimed));
+            if (p.extra) p.extra(content.Path());
+            const std::string expected =
+                std::string(p.file) +
+                ": not a PNG image the player can load: PNG: a chunk runs past the end of the file";
+            Built built;
+            try {
+                built.Build(content.Path(), "1.0.0");
+                ADD_FAILURE() << "built";
+            } catch (const Exception& e) {
+                EXPECT_NE(e.Message().find(expected), std::string::npos) << e.Message();
+            }
+            EXPECT_FALSE(fs::exists(built.Delivery())) << "nothing is written";
+
+            std::string output;
+            EXPECT_EQ(assets::testing::Run(
+                          {tool, "build", "--content", content.Path().string(), "--version", "1.0", "--key",
+                           (keys / "content_signing.key").string(), "--delivery", (content / "cdn").string()},
+                          &output, true),
+                      1);
+            EXPECT_NE(output.find(expected), std::string::npos) << output;
+        }
+    }
 }
 
 TEST(VornPack, CommandLineBuildsAndVerifies) {

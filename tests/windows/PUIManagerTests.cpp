@@ -7,6 +7,8 @@
 
 #include "platform/assets/AssetObjects.h"
 #include "platform/ui/Component.h"
+#include "tests/common/ForgedPackage.h"
+#include "tests/common/PngBuilder.h"
 #include "tests/windows/WindowsFixture.h"
 
 namespace WindowsTests {
@@ -96,6 +98,42 @@ TEST_F(PUIManagerTest, PackageComesFromTheContentWithEachResourceByKind) {
     EXPECT_FALSE(vorn::ui::UIPackage::GetByName("TestWindow"));
     EXPECT_NO_THROW(Manager().RemovePackage("TestWindow"));
     EXPECT_EQ(released.size(), 3u);
+}
+
+// An atlas image the packer would refuse, in a built-in bundle: the package is added, the atlas item stays
+// without its asset, and the failure is an error naming the asset and what is wrong with it.
+TEST_F(PUIManagerTest, AnAtlasWhoseChunksRunPastTheFileIsAnErrorNamingIt) {
+    const std::string atlas = "Assets/Bundles/UI/TestWindow_atlas0.png";
+    const auto description =
+        vorn::assets::ReadFileBytes(std::filesystem::path(VORN_WINDOWS_FIXTURES) / "content/UI/TestWindow.uipkg");
+    for (const std::uint32_t claimed : {0x7FFFFFF0u, 0x70000000u}) {
+        SCOPED_TRACE("second IDAT claims " + std::to_string(claimed) + " bytes");
+        vorn::test::WriteBuiltinPackage(
+            appDir, vorn::assets::GenerateEd25519KeyPair().privateKey, "v1",
+            {{"ui",
+              {{"Assets/Bundles/UI/TestWindow.uipkg", vorn::assets::AssetKind::UIPackage, description},
+               {atlas, vorn::assets::AssetKind::Texture, vorn::test::png::SecondIdatClaiming(claimed)}}}});
+        Manager().RemovePackage("TestWindow");
+        vorn::assets::AssetSystem::DestroyPackage(Package);
+        package = vorn::assets::AssetSystem::CreatePackage(Package);
+        vorn::assets::AssetSystem::SetDefaultPackage(package);
+        vorn::assets::OfflinePlayModeParameters parameters;
+        parameters.appDirectory = appDir;
+        parameters.dataDirectory = dataDir;
+        auto init = package->InitializeAsync(parameters);
+        ASSERT_TRUE(StepUntil([&] { return init->IsDone(); }, 100));
+        ClearLogs();
+
+        auto pkg = AddTestWindow();
+        ASSERT_TRUE(pkg);
+        SettleResources();
+        EXPECT_EQ(pkg->GetItem("atlas0")->Asset().Get(), nullptr);
+        EXPECT_TRUE(
+            Logged(vorn::engine::LogType::Exception, "asset " + atlas + ": PNG: a chunk runs past the end of the file"))
+            << "logged: " << ::testing::PrintToString(Logs(vorn::engine::LogType::Exception));
+        // The window still builds, without its image.
+        EXPECT_TRUE(vorn::ui::UIPackage::CreateObject("TestWindow", "Main"));
+    }
 }
 
 TEST_F(PUIManagerTest, MissingDescriptionFailsTheTaskAndRegistersNothing) {
