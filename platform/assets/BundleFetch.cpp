@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <set>
@@ -205,7 +204,7 @@ private:
         while (done < chunk.size()) {
             const ssize_t n = ::write(fd_, chunk.data() + done, chunk.size() - done);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return "cannot write " + temp_.string() + ": " + std::strerror(errno);
+            if (n <= 0) return "cannot write " + temp_.string() + ": " + ErrnoText(errno);
             done += static_cast<std::size_t>(n);
         }
         return {};
@@ -217,7 +216,7 @@ private:
         fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd_ < 0 && errno == ENOENT && MakeParent(temp_))
             fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd_ < 0) return "cannot create " + temp_.string() + ": " + std::strerror(errno);
+        if (fd_ < 0) return "cannot create " + temp_.string() + ": " + ErrnoText(errno);
         return {};
     }
 
@@ -253,7 +252,8 @@ private:
         }
         if (status_ != 200) return Fail("HTTP " + std::to_string(status_), false);
         if (written_ != expected_)
-            return Fail("received " + std::to_string(written_) + " bytes, expected " + std::to_string(expected_), false);
+            return Fail("received " + std::to_string(written_) + " bytes, expected " + std::to_string(expected_),
+                        false);
         if (sha_.FinalHex() != sha256_) return Fail("SHA-256 does not match the manifest", false);
         if (temp_.empty()) {
             state_.store(State::Stored, std::memory_order_release);
@@ -264,12 +264,11 @@ private:
         // refused and fetched anew, and the flush would halve throughput.
         const int fd = fd_;
         fd_ = -1;
-        if (::close(fd) != 0) return Fail("cannot write " + temp_.string() + ": " + std::strerror(errno), true);
+        if (::close(fd) != 0) return Fail("cannot write " + temp_.string() + ": " + ErrnoText(errno), true);
         // The cache folders may have been removed under a running player: made again.
         int renamed = ::rename(temp_.c_str(), final_.c_str());
         if (renamed != 0 && errno == ENOENT && MakeParent(final_)) renamed = ::rename(temp_.c_str(), final_.c_str());
-        if (renamed != 0)
-            return Fail("cannot move " + temp_.string() + " into the cache: " + std::strerror(errno), true);
+        if (renamed != 0) return Fail("cannot move " + temp_.string() + " into the cache: " + ErrnoText(errno), true);
         state_.store(State::Stored, std::memory_order_release);
     }
 
@@ -284,9 +283,9 @@ private:
     std::vector<std::vector<char>> spare_;
     std::size_t queued_ = 0;
     bool scheduled_ = false, finishRequested_ = false, finished_ = false, dropRequested_ = false;
-    bool running_ = false;  // a worker is in Run: only it touches the file then
+    bool running_ = false;               // a worker is in Run: only it touches the file then
     std::atomic<bool> dropping_{false};  // dropRequested_, for the worker between chunks
-    bool failed_ = false;  // a write failed; error_ says why
+    bool failed_ = false;                // a write failed; error_ says why
     std::string error_;
     long status_ = 0;
     std::atomic<std::uint64_t> received_{0};
@@ -345,7 +344,8 @@ Registry& Reg() {
 Ref<BundleFetch> BundleFetch::Join(const Ref<PlayModeImpl>& mode, const BundleInfo& bundle, const Options& options) {
     const std::string key = mode->Cache().BundlePath(bundle).string();
     auto& r = Reg();
-    if (auto it = r.byPath.find(key); it != r.byPath.end() && !it->second->IsDone()) return Ref<BundleFetch>(it->second);
+    if (auto it = r.byPath.find(key); it != r.byPath.end() && !it->second->IsDone())
+        return Ref<BundleFetch>(it->second);
     Ref<BundleFetch> fetch = AdoptRef(new BundleFetch(mode, bundle, options, false));
     fetch->key_ = key;
     r.byPath[key] = fetch.Get();
