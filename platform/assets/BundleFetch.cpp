@@ -25,21 +25,20 @@ namespace vorn::assets::detail {
 
 // A few threads that hash and write downloads, so neither the network thread nor the main thread spends
 // its time on SHA-256 or the disk. Each job runs on one worker at a time, so its chunks stay in order.
+// The HTTP client owns the pool: the network thread, which feeds it from body sinks, stops before it goes.
 class StoreWorkers {
 public:
-    static StoreWorkers& Get() {
-        static StoreWorkers workers;
+    // The pool, made on first use (main thread).
+    static std::shared_ptr<StoreWorkers> Shared() {
+        static std::weak_ptr<StoreWorkers> pool;
+        if (auto workers = pool.lock()) return workers;
+        std::shared_ptr<StoreWorkers> workers(new StoreWorkers);
+        http::Client::KeepUntilExit(workers);
+        pool = workers;
         return workers;
     }
     void Submit(std::shared_ptr<StoreJob> job);
     bool Stopping() const { return stopping_.load(std::memory_order_acquire); }
-
-private:
-    StoreWorkers() {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        const unsigned count = std::clamp(cores / 2, 2u, 4u);
-        for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Loop(); });
-    }
     ~StoreWorkers() {
         {
             std::lock_guard lock(mutex_);
@@ -47,6 +46,13 @@ private:
         }
         wake_.notify_all();
         for (auto& t : threads_) t.join();
+    }
+
+private:
+    StoreWorkers() {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const unsigned count = std::clamp(cores / 2, 2u, 4u);
+        for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Loop(); });
     }
     void Loop();
 
@@ -66,7 +72,11 @@ public:
     static constexpr std::size_t MaxQueued = 16u << 20;
 
     StoreJob(std::filesystem::path temp, std::filesystem::path final, std::uint64_t expected, std::string sha256)
-        : temp_(std::move(temp)), final_(std::move(final)), expected_(expected), sha256_(std::move(sha256)) {}
+        : temp_(std::move(temp)),
+          final_(std::move(final)),
+          expected_(expected),
+          sha256_(std::move(sha256)),
+          workers_(StoreWorkers::Shared()) {}
     ~StoreJob() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -77,7 +87,7 @@ public:
             throw FormatException("more bytes than the manifest's " + std::to_string(expected_));
         std::unique_lock lock(mutex_);
         while (queued_ >= MaxQueued && !failed_ && !dropRequested_) {
-            if (StoreWorkers::Get().Stopping()) throw IOException("shutting down");
+            if (auto workers = workers_.lock(); !workers || workers->Stopping()) throw IOException("shutting down");
             room_.wait_for(lock, std::chrono::milliseconds(100));
         }
         if (failed_) throw IOException(error_);
@@ -188,7 +198,8 @@ private:
         if (scheduled_) return;
         scheduled_ = true;
         lock.unlock();
-        StoreWorkers::Get().Submit(shared_from_this());
+        // No pool any more only once the process is ending: nothing is stored then.
+        if (auto workers = workers_.lock()) workers->Submit(shared_from_this());
     }
 
     // Worker: hashes and writes one chunk; the error text, empty when it went well.
@@ -275,6 +286,7 @@ private:
     const std::filesystem::path temp_, final_;  // temp_ empty: into memory
     const std::uint64_t expected_;
     const std::string sha256_;
+    const std::weak_ptr<StoreWorkers> workers_;  // the HTTP client owns the pool
 
     std::mutex mutex_;
     std::condition_variable room_;
@@ -334,8 +346,9 @@ struct Registry {
     std::uint64_t sequence = 0;
 };
 
+// Never destroyed: fetches held by other statics end at process exit and unregister then.
 Registry& Reg() {
-    static Registry r;
+    static Registry& r = *new Registry;
     return r;
 }
 

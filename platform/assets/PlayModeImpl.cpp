@@ -111,7 +111,8 @@ public:
 
 private:
     static std::map<std::string, std::weak_ptr<CacheLock>>& Table() {
-        static std::map<std::string, std::weak_ptr<CacheLock>> table;
+        // Never destroyed: a package held by another static lets its lock go at process exit.
+        static auto& table = *new std::map<std::string, std::weak_ptr<CacheLock>>;
         return table;
     }
     std::string key_;
