@@ -435,11 +435,12 @@ struct Network {
     void FailRunning(const std::string& reason, bool& failing) noexcept {
         try {
             const std::string text = "HTTP transfers failed: " + reason;
+            // Logged before the failures are posted, so the main thread sees it when it sees them.
+            if (!failing) Report(text);
             std::vector<Transfer*> running;
             for (auto& [id, t] : owned)
                 if (t->running) running.push_back(t);
             for (Transfer* t : running) FailOne(t, text);
-            if (!failing) Report(text);
         } catch (...) {
             // Out of memory again: what is left is tried on the next round.
         }

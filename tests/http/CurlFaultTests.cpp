@@ -46,7 +46,15 @@ extern "C" CURLcode curl_easy_getinfo(CURL* easy, CURLINFO info, ...) {
     using Real = CURLcode (*)(CURL*, CURLINFO, ...);
     static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "curl_easy_getinfo"));
     va_list args;
+#ifdef __clang__
+#pragma clang diagnostic push
+// The declaration is libcurl's; its enum has the size of an int, so nothing is promoted.
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
     va_start(args, info);
+#ifdef __clang__
+#pragma clang diagnostic pop
+#endif
     void* out = va_arg(args, void*);
     va_end(args);
     // Asked once the headers are in, inside the header callback.
