@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <set>
@@ -26,21 +25,20 @@ namespace vorn::assets::detail {
 
 // A few threads that hash and write downloads, so neither the network thread nor the main thread spends
 // its time on SHA-256 or the disk. Each job runs on one worker at a time, so its chunks stay in order.
+// The HTTP client owns the pool: the network thread, which feeds it from body sinks, stops before it goes.
 class StoreWorkers {
 public:
-    static StoreWorkers& Get() {
-        static StoreWorkers workers;
+    // The pool, made on first use (main thread).
+    static std::shared_ptr<StoreWorkers> Shared() {
+        static std::weak_ptr<StoreWorkers> pool;
+        if (auto workers = pool.lock()) return workers;
+        std::shared_ptr<StoreWorkers> workers(new StoreWorkers);
+        http::Client::KeepUntilExit(workers);
+        pool = workers;
         return workers;
     }
     void Submit(std::shared_ptr<StoreJob> job);
     bool Stopping() const { return stopping_.load(std::memory_order_acquire); }
-
-private:
-    StoreWorkers() {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        const unsigned count = std::clamp(cores / 2, 2u, 4u);
-        for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Loop(); });
-    }
     ~StoreWorkers() {
         {
             std::lock_guard lock(mutex_);
@@ -48,6 +46,13 @@ private:
         }
         wake_.notify_all();
         for (auto& t : threads_) t.join();
+    }
+
+private:
+    StoreWorkers() {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const unsigned count = std::clamp(cores / 2, 2u, 4u);
+        for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Loop(); });
     }
     void Loop();
 
@@ -67,7 +72,11 @@ public:
     static constexpr std::size_t MaxQueued = 16u << 20;
 
     StoreJob(std::filesystem::path temp, std::filesystem::path final, std::uint64_t expected, std::string sha256)
-        : temp_(std::move(temp)), final_(std::move(final)), expected_(expected), sha256_(std::move(sha256)) {}
+        : temp_(std::move(temp)),
+          final_(std::move(final)),
+          expected_(expected),
+          sha256_(std::move(sha256)),
+          workers_(StoreWorkers::Shared()) {}
     ~StoreJob() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -78,7 +87,7 @@ public:
             throw FormatException("more bytes than the manifest's " + std::to_string(expected_));
         std::unique_lock lock(mutex_);
         while (queued_ >= MaxQueued && !failed_ && !dropRequested_) {
-            if (StoreWorkers::Get().Stopping()) throw IOException("shutting down");
+            if (auto workers = workers_.lock(); !workers || workers->Stopping()) throw IOException("shutting down");
             room_.wait_for(lock, std::chrono::milliseconds(100));
         }
         if (failed_) throw IOException(error_);
@@ -189,7 +198,8 @@ private:
         if (scheduled_) return;
         scheduled_ = true;
         lock.unlock();
-        StoreWorkers::Get().Submit(shared_from_this());
+        // No pool any more only once the process is ending: nothing is stored then.
+        if (auto workers = workers_.lock()) workers->Submit(shared_from_this());
     }
 
     // Worker: hashes and writes one chunk; the error text, empty when it went well.
@@ -205,7 +215,7 @@ private:
         while (done < chunk.size()) {
             const ssize_t n = ::write(fd_, chunk.data() + done, chunk.size() - done);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return "cannot write " + temp_.string() + ": " + std::strerror(errno);
+            if (n <= 0) return "cannot write " + temp_.string() + ": " + ErrnoText(errno);
             done += static_cast<std::size_t>(n);
         }
         return {};
@@ -217,7 +227,7 @@ private:
         fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd_ < 0 && errno == ENOENT && MakeParent(temp_))
             fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd_ < 0) return "cannot create " + temp_.string() + ": " + std::strerror(errno);
+        if (fd_ < 0) return "cannot create " + temp_.string() + ": " + ErrnoText(errno);
         return {};
     }
 
@@ -253,7 +263,8 @@ private:
         }
         if (status_ != 200) return Fail("HTTP " + std::to_string(status_), false);
         if (written_ != expected_)
-            return Fail("received " + std::to_string(written_) + " bytes, expected " + std::to_string(expected_), false);
+            return Fail("received " + std::to_string(written_) + " bytes, expected " + std::to_string(expected_),
+                        false);
         if (sha_.FinalHex() != sha256_) return Fail("SHA-256 does not match the manifest", false);
         if (temp_.empty()) {
             state_.store(State::Stored, std::memory_order_release);
@@ -264,18 +275,18 @@ private:
         // refused and fetched anew, and the flush would halve throughput.
         const int fd = fd_;
         fd_ = -1;
-        if (::close(fd) != 0) return Fail("cannot write " + temp_.string() + ": " + std::strerror(errno), true);
+        if (::close(fd) != 0) return Fail("cannot write " + temp_.string() + ": " + ErrnoText(errno), true);
         // The cache folders may have been removed under a running player: made again.
         int renamed = ::rename(temp_.c_str(), final_.c_str());
         if (renamed != 0 && errno == ENOENT && MakeParent(final_)) renamed = ::rename(temp_.c_str(), final_.c_str());
-        if (renamed != 0)
-            return Fail("cannot move " + temp_.string() + " into the cache: " + std::strerror(errno), true);
+        if (renamed != 0) return Fail("cannot move " + temp_.string() + " into the cache: " + ErrnoText(errno), true);
         state_.store(State::Stored, std::memory_order_release);
     }
 
     const std::filesystem::path temp_, final_;  // temp_ empty: into memory
     const std::uint64_t expected_;
     const std::string sha256_;
+    const std::weak_ptr<StoreWorkers> workers_;  // the HTTP client owns the pool
 
     std::mutex mutex_;
     std::condition_variable room_;
@@ -284,9 +295,9 @@ private:
     std::vector<std::vector<char>> spare_;
     std::size_t queued_ = 0;
     bool scheduled_ = false, finishRequested_ = false, finished_ = false, dropRequested_ = false;
-    bool running_ = false;  // a worker is in Run: only it touches the file then
+    bool running_ = false;               // a worker is in Run: only it touches the file then
     std::atomic<bool> dropping_{false};  // dropRequested_, for the worker between chunks
-    bool failed_ = false;  // a write failed; error_ says why
+    bool failed_ = false;                // a write failed; error_ says why
     std::string error_;
     long status_ = 0;
     std::atomic<std::uint64_t> received_{0};
@@ -335,8 +346,9 @@ struct Registry {
     std::uint64_t sequence = 0;
 };
 
+// Never destroyed: fetches held by other statics end at process exit and unregister then.
 Registry& Reg() {
-    static Registry r;
+    static Registry& r = *new Registry;
     return r;
 }
 
@@ -345,7 +357,8 @@ Registry& Reg() {
 Ref<BundleFetch> BundleFetch::Join(const Ref<PlayModeImpl>& mode, const BundleInfo& bundle, const Options& options) {
     const std::string key = mode->Cache().BundlePath(bundle).string();
     auto& r = Reg();
-    if (auto it = r.byPath.find(key); it != r.byPath.end() && !it->second->IsDone()) return Ref<BundleFetch>(it->second);
+    if (auto it = r.byPath.find(key); it != r.byPath.end() && !it->second->IsDone())
+        return Ref<BundleFetch>(it->second);
     Ref<BundleFetch> fetch = AdoptRef(new BundleFetch(mode, bundle, options, false));
     fetch->key_ = key;
     r.byPath[key] = fetch.Get();

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/rt/Exception.h"
 
@@ -58,7 +57,7 @@ FileStream::FileStream(const std::filesystem::path& path, FileMode mode, FileAcc
     if (fd_ < 0) {
         const int err = errno;
         if (err == ENOENT) throw IOException("Could not find file '" + path.string() + "'");
-        throw IOException("cannot open file '" + path.string() + "': " + std::strerror(err));
+        throw IOException("cannot open file '" + path.string() + "': " + ErrnoText(err));
     }
     struct stat st {};
     if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -89,7 +88,7 @@ std::size_t FileStream::Read(std::span<std::uint8_t> array, std::size_t offset, 
             position_ += static_cast<std::uint64_t>(n);
             return static_cast<std::size_t>(n);
         }
-        if (errno != EINTR) throw IOException("read error in '" + path_.string() + "': " + std::strerror(errno));
+        if (errno != EINTR) throw IOException("read error in '" + path_.string() + "': " + ErrnoText(errno));
     }
 }
 
@@ -103,7 +102,7 @@ void FileStream::Write(std::span<const std::uint8_t> array, std::size_t offset, 
         const ssize_t n = ::pwrite(fd_, p, count, static_cast<off_t>(position_));
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw IOException("write error in '" + path_.string() + "': " + std::strerror(errno));
+            throw IOException("write error in '" + path_.string() + "': " + ErrnoText(errno));
         }
         p += n;
         count -= static_cast<std::size_t>(n);

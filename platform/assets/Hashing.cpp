@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <system_error>
@@ -257,7 +256,7 @@ void WriteFileAtomic(const std::filesystem::path& file, std::span<const std::uin
     std::filesystem::path temp = file;
     temp += ".tmp";
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw IOException("cannot create " + temp.string() + ": " + std::strerror(errno));
+    if (fd < 0) throw IOException("cannot create " + temp.string() + ": " + ErrnoText(errno));
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -266,19 +265,19 @@ void WriteFileAtomic(const std::filesystem::path& file, std::span<const std::uin
             const int error = errno;
             ::close(fd);
             ::unlink(temp.c_str());
-            throw IOException("cannot write " + temp.string() + ": " + std::strerror(error));
+            throw IOException("cannot write " + temp.string() + ": " + ErrnoText(error));
         }
         done += static_cast<std::size_t>(n);
     }
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
-        throw IOException("cannot write " + temp.string() + ": " + std::strerror(error));
+        throw IOException("cannot write " + temp.string() + ": " + ErrnoText(error));
     }
     if (::rename(temp.c_str(), file.c_str()) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
-        throw IOException("cannot rename " + temp.string() + " to " + file.string() + ": " + std::strerror(error));
+        throw IOException("cannot rename " + temp.string() + " to " + file.string() + ": " + ErrnoText(error));
     }
 }
 

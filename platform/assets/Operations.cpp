@@ -120,18 +120,6 @@ bool OperationSystem::IsBusy() {
 
 std::size_t OperationSystem::RunningCount() { return R().running.size() + R().starting.size(); }
 
-Ref<CompletedOperation> CompletedOperation::Success() {
-    Ref<CompletedOperation> op(new CompletedOperation);
-    op->Succeed();
-    return op;
-}
-
-Ref<CompletedOperation> CompletedOperation::Failure(std::string error) {
-    Ref<CompletedOperation> op(new CompletedOperation);
-    op->Fail(std::move(error));
-    return op;
-}
-
 // ---- text fetch ----
 
 namespace detail {

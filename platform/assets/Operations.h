@@ -137,11 +137,4 @@ private:
     std::size_t next_ = 0, removed_ = 0;
 };
 
-// An operation that is over before it starts (a request the mode answers without work, or refuses).
-class CompletedOperation : public AssetOperation {
-public:
-    static Ref<CompletedOperation> Success();
-    static Ref<CompletedOperation> Failure(std::string error);
-};
-
 }  // namespace vorn::assets

@@ -35,7 +35,7 @@ class SealedCopy {
 public:
     explicit SealedCopy(std::span<const std::uint8_t> bytes) {
         fd_ = ::memfd_create("vorn-bundle", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-        if (fd_ < 0) throw IOException(std::string("memfd_create failed: ") + std::strerror(errno));
+        if (fd_ < 0) throw IOException(std::string("memfd_create failed: ") + ErrnoText(errno));
         std::size_t done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
@@ -50,7 +50,7 @@ public:
     [[noreturn]] void Fail(const char* what) {
         const int err = errno;  // before close() can change it
         ::close(fd_);
-        throw IOException(std::string(what) + std::strerror(err));
+        throw IOException(std::string(what) + ErrnoText(err));
     }
     SealedCopy(const SealedCopy&) = delete;
     SealedCopy& operator=(const SealedCopy&) = delete;
@@ -111,7 +111,8 @@ public:
 
 private:
     static std::map<std::string, std::weak_ptr<CacheLock>>& Table() {
-        static std::map<std::string, std::weak_ptr<CacheLock>> table;
+        // Never destroyed: a package held by another static lets its lock go at process exit.
+        static auto& table = *new std::map<std::string, std::weak_ptr<CacheLock>>;
         return table;
     }
     std::string key_;

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include <nlohmann/json.hpp>
 
@@ -98,7 +97,7 @@ Bytes DecodeStoredBundle(std::span<const std::uint8_t> stored, ScrambleMode mode
 
 ScrambledFile::ScrambledFile(const std::filesystem::path& file, std::uint8_t key) : key_(key), path_(file) {
     fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) throw IOException("cannot open " + file.string() + ": " + std::strerror(errno));
+    if (fd_ < 0) throw IOException("cannot open " + file.string() + ": " + ErrnoText(errno));
 }
 
 ScrambledFile::~ScrambledFile() {
@@ -114,7 +113,7 @@ std::size_t ScrambledFile::Read(std::span<std::uint8_t> array, std::size_t offse
             ::pread(fd_, array.data() + offset + total, count - total, static_cast<off_t>(position_ + total));
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw IOException("cannot read " + path_.string() + ": " + std::strerror(errno));
+            throw IOException("cannot read " + path_.string() + ": " + ErrnoText(errno));
         }
         if (n == 0) break;
         total += static_cast<std::size_t>(n);

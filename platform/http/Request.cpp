@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/engine/Console.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/FrameHooks.h"
 #include "platform/rt/Exception.h"
@@ -130,7 +131,7 @@ struct Transfer {
     Clock::time_point lastBytes;
     bool running = false;  // in the multi handle
     std::string refusal;   // redirect target refused by the address policy, body over the cap
-    std::string sinkError;
+    std::string failure;   // an exception in a callback (the sink's or ours), a failed set-up or engine
     HeaderMap responseHeaders;
     std::string reason;
     long code = 0;
@@ -150,7 +151,32 @@ struct Transfer {
         if (easy) curl_easy_cleanup(easy);
         if (headers) curl_slist_free_all(headers);
     }
+    // Freed without completing its request (process exit): the request forgets it.
+    void Release() {
+        if (request && request->transfer_ == this) request->transfer_ = nullptr;
+    }
 };
+
+// Runs a callback's work. An exception ends the transfer with its text (`otherwise` when it is no
+// std::exception) and 0, which libcurl takes as a failed write.
+template <class Work>
+std::size_t Guarded(Transfer* t, const char* otherwise, Work&& work) noexcept {
+    try {
+        return work();
+    } catch (const std::exception& e) {
+        try {
+            t->failure = e.what();
+        } catch (...) {
+            // Out of memory: libcurl's own text stands.
+        }
+    } catch (...) {
+        try {
+            t->failure = otherwise;
+        } catch (...) {
+        }
+    }
+    return 0;
+}
 
 // The network thread and its hand-over queues.
 struct Network {
@@ -171,7 +197,48 @@ struct Network {
     std::unordered_map<std::uint64_t, Transfer*> owned;  // queued or running
     std::unordered_map<Limiter*, std::deque<Transfer*>> waiting;
 
-    void Wake() { curl_multi_wakeup(multi); }
+    // Network → main: failures of the engine, logged on the main thread.
+    std::vector<std::string> problems;
+
+    // Network thread only.
+    std::vector<CURL*> orphans;  // easy handles the multi handle would not let go: freed after it
+
+    std::condition_variable commandCv;  // a failing engine waits here instead of in curl_multi_poll
+
+    Network() {
+        multi = curl_multi_init();
+        if (!multi) throw InvalidOperationException("HTTP client could not be initialised");
+        thread = std::thread([this] { Loop(); });
+    }
+    // Stops the thread, then frees what it left: transfers it finished but the main thread never took
+    // (at process exit), and the multi handle. Their requests stay as they were.
+    ~Network() {
+        Stop();
+        std::vector<Transfer*> rest;
+        rest.swap(done);
+        rest.insert(rest.end(), submitted.begin(), submitted.end());
+        for (Transfer* t : rest) {
+            t->Release();
+            delete t;
+        }
+        curl_multi_cleanup(multi);
+        for (CURL* easy : orphans) curl_easy_cleanup(easy);
+    }
+
+    void Stop() {
+        {
+            std::lock_guard lock(commandMutex);
+            stop = true;
+        }
+        Wake();
+        if (thread.joinable()) thread.join();
+    }
+
+    // A failed wake-up still ends the wait at the next stall check, within a second.
+    void Wake() {
+        (void)curl_multi_wakeup(multi);
+        commandCv.notify_one();
+    }
 
     void Post(Transfer* t) {
         owned.erase(t->id);
@@ -179,37 +246,59 @@ struct Network {
         done.push_back(t);
     }
 
+    void Report(std::string text) noexcept {
+        try {
+            std::lock_guard lock(doneMutex);
+            problems.push_back(std::move(text));
+        } catch (...) {
+            // Out of memory: the transfers carry the reason.
+        }
+    }
+
+    // Called by libcurl: nothing may be thrown back into it.
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user);
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user);
+    static std::size_t Header(Transfer* t, char* data, std::size_t n);
+    static std::size_t Body(Transfer* t, char* data, std::size_t n);
 
-    void SetupEasy(Transfer& t) {
+    // The first option libcurl refused, CURLE_OK when all were taken.
+    CURLcode SetupEasy(Transfer& t) {
         CURL* e = t.easy;
-        curl_easy_setopt(e, CURLOPT_CURLU, t.url.get());
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(e, CURLOPT_MAXREDIRS, Client::kMaxRedirects);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        CURLcode rc = CURLE_OK;
+        auto set = [&](CURLoption option, auto value) {
+            if (rc == CURLE_OK) rc = curl_easy_setopt(e, option, value);
+        };
+        set(CURLOPT_CURLU, t.url.get());
+        set(CURLOPT_PROTOCOLS_STR, "http,https");
+        set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        set(CURLOPT_FOLLOWLOCATION, 1L);
+        set(CURLOPT_MAXREDIRS, Client::kMaxRedirects);
+        set(CURLOPT_SSL_VERIFYPEER, 1L);
+        set(CURLOPT_SSL_VERIFYHOST, 2L);
         // Direct connections only: the address checked is the address connected to.
-        curl_easy_setopt(e, CURLOPT_PROXY, "");
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        set(CURLOPT_PROXY, "");
+        set(CURLOPT_NOSIGNAL, 1L);
         // Larger reads than the 16 KiB default: fewer callbacks per megabyte on fast links.
-        curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 128L * 1024L);
-        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
-        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);
-        curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnBody);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-        curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
-        if (t.timeout > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, std::max(1L, static_cast<long>(t.timeout * 1000)));
+        set(CURLOPT_BUFFERSIZE, 128L * 1024L);
+        set(CURLOPT_HTTPGET, 1L);
+        set(CURLOPT_ERRORBUFFER, t.errorBuffer);
+        set(CURLOPT_HEADERFUNCTION, &OnHeader);
+        set(CURLOPT_HEADERDATA, static_cast<void*>(&t));
+        set(CURLOPT_WRITEFUNCTION, &OnBody);
+        set(CURLOPT_WRITEDATA, static_cast<void*>(&t));
+        set(CURLOPT_PRIVATE, static_cast<void*>(&t));
+        if (t.timeout > 0) set(CURLOPT_TIMEOUT_MS, std::max(1L, static_cast<long>(t.timeout * 1000)));
         if (t.lowSpeedBytes > 0 && t.lowSpeedSeconds > 0) {
-            curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, t.lowSpeedBytes);
-            curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, t.lowSpeedSeconds);
+            set(CURLOPT_LOW_SPEED_LIMIT, t.lowSpeedBytes);
+            set(CURLOPT_LOW_SPEED_TIME, t.lowSpeedSeconds);
         }
-        for (const std::string& line : t.headerLines) t.headers = curl_slist_append(t.headers, line.c_str());
-        if (t.headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
+        for (const std::string& line : t.headerLines) {
+            curl_slist* list = curl_slist_append(t.headers, line.c_str());
+            if (!list) return CURLE_OUT_OF_MEMORY;
+            t.headers = list;
+        }
+        if (t.headers) set(CURLOPT_HTTPHEADER, t.headers);
+        return rc;
     }
 
     void Start(Transfer* t) {
@@ -219,10 +308,16 @@ struct Network {
             Finish(t);
             return;
         }
-        SetupEasy(*t);
+        if (const CURLcode rc = SetupEasy(*t); rc != CURLE_OK) {
+            t->result = rc;
+            t->failure = std::string("Cannot set up the transfer: ") + curl_easy_strerror(rc);
+            Finish(t);
+            return;
+        }
         t->lastBytes = Clock::now();
-        if (curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
+        if (const CURLMcode rc = curl_multi_add_handle(multi, t->easy); rc != CURLM_OK) {
             t->result = CURLE_FAILED_INIT;
+            t->failure = std::string("Cannot start the transfer: ") + curl_multi_strerror(rc);
             Finish(t);
             return;
         }
@@ -236,7 +331,11 @@ struct Network {
         Limiter* limiter = t->limiter.get();
         bool freed = false;
         if (t->running) {
-            curl_multi_remove_handle(multi, t->easy);
+            if (const CURLMcode rc = curl_multi_remove_handle(multi, t->easy); rc != CURLM_OK) {
+                // Still in the multi handle: it must not be freed on the main thread.
+                Report(std::string("HTTP client: cannot take a transfer off: ") + curl_multi_strerror(rc));
+                orphans.push_back(std::exchange(t->easy, nullptr));
+            }
             t->running = false;
             if (limiter) {
                 --limiter->running_;
@@ -250,11 +349,12 @@ struct Network {
             !t->abort.load(std::memory_order_acquire)) {
             std::lock_guard lock(t->sinkMutex);
             if (!t->abort.load(std::memory_order_relaxed)) {
-                try {
-                    t->end(t->code);
-                } catch (...) {
-                    // The answer is complete; whoever finishes it reports its own failure.
-                }
+                // The answer is complete, but whoever takes it could not: the request fails with why.
+                if (Guarded(t, "the body sink failed", [&] {
+                        t->end(t->code);
+                        return std::size_t{1};
+                    }) == 0)
+                    t->result = CURLE_WRITE_ERROR;
             }
         }
         Post(t);
@@ -302,8 +402,56 @@ struct Network {
             abortIds.swap(aborts);
             stopping = stop;
         }
-        for (Transfer* t : submits) Submit(t);
+        for (Transfer* t : submits) {
+            try {
+                Submit(t);
+            } catch (...) {
+                FailOne(t, std::current_exception());
+            }
+        }
         for (std::uint64_t id : abortIds) AbortById(id);
+    }
+
+    // Any failure code will do: the text says why.
+    void FailOne(Transfer* t, std::string text) {
+        t->result = CURLE_FAILED_INIT;
+        t->failure = std::move(text);
+        Finish(t);
+    }
+    void FailOne(Transfer* t, std::exception_ptr e) { FailOne(t, "HTTP transfers failed: " + Text(e)); }
+
+    static std::string Text(std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& x) {
+            return x.what();
+        } catch (...) {
+            return "unknown failure";
+        }
+    }
+
+    // The multi handle failed, or the loop threw: the transfers in it end with the reason, logged once
+    // until the engine works again.
+    void FailRunning(const std::string& reason, bool& failing) noexcept {
+        try {
+            const std::string text = "HTTP transfers failed: " + reason;
+            // Logged before the failures are posted, so the main thread sees it when it sees them.
+            if (!failing) Report(text);
+            std::vector<Transfer*> running;
+            for (auto& [id, t] : owned)
+                if (t->running) running.push_back(t);
+            for (Transfer* t : running) FailOne(t, text);
+        } catch (...) {
+            // Out of memory again: what is left is tried on the next round.
+        }
+        failing = true;
+    }
+
+    // Instead of polling a failing multi handle: until a command comes or `ms` pass.
+    void WaitForCommands(int ms) {
+        std::unique_lock lock(commandMutex);
+        commandCv.wait_for(lock, std::chrono::milliseconds(ms),
+                           [this] { return stop || !submitted.empty() || !aborts.empty(); });
     }
 
     // Milliseconds until the next no-bytes deadline (capped), and the stalled transfers finished.
@@ -326,34 +474,71 @@ struct Network {
         return std::max(1, static_cast<int>(next * 1000));
     }
 
+    Transfer* Owner(CURL* easy) {
+        void* priv = nullptr;
+        if (curl_easy_getinfo(easy, CURLINFO_PRIVATE, &priv) == CURLE_OK && priv) return static_cast<Transfer*>(priv);
+        for (auto& [id, t] : owned)
+            if (t->easy == easy) return t;
+        return nullptr;
+    }
+
+    void ReadFinished() {
+        while (true) {
+            int left = 0;
+            CURLMsg* msg = curl_multi_info_read(multi, &left);
+            if (!msg) break;
+            if (msg->msg != CURLMSG_DONE) continue;
+            Transfer* t = Owner(msg->easy_handle);
+            if (!t) continue;
+            t->result = msg->data.result;
+            // Without it, the code of the last status line stands.
+            long code = 0;
+            if (curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code != 0) t->code = code;
+            Finish(t);
+        }
+    }
+
     void Loop() {
         bool stopping = false;
-        while (true) {
-            TakeCommands(stopping);
-            if (stopping) break;
-            int running = 0;
-            curl_multi_perform(multi, &running);
-            while (true) {
-                int left = 0;
-                CURLMsg* msg = curl_multi_info_read(multi, &left);
-                if (!msg) break;
-                if (msg->msg != CURLMSG_DONE) continue;
-                void* priv = nullptr;
-                curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &priv);
-                auto* t = static_cast<Transfer*>(priv);
-                t->result = msg->data.result;
-                curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &t->code);
-                Finish(t);
+        bool failing = false;  // the engine failed and has not worked since
+        while (!stopping) {
+            int wait = 1000;
+            std::string failure;
+            try {
+                TakeCommands(stopping);
+                if (stopping) break;
+                int running = 0;
+                CURLMcode rc = curl_multi_perform(multi, &running);
+                if (rc == CURLM_OK) {
+                    ReadFinished();
+                    wait = CheckStalls();
+                    rc = curl_multi_poll(multi, nullptr, 0, wait, nullptr);
+                }
+                if (rc != CURLM_OK) failure = curl_multi_strerror(rc);
+            } catch (...) {
+                try {
+                    failure = Text(std::current_exception());
+                } catch (...) {
+                    failure = "out of memory";  // short enough to need no allocation
+                }
             }
-            const int wait = CheckStalls();
-            curl_multi_poll(multi, nullptr, 0, wait, nullptr);
+            if (failure.empty()) {
+                failing = false;
+                continue;
+            }
+            FailRunning(failure, failing);
+            WaitForCommands(wait);
         }
         // Stopping: everything still here ends as aborted.
-        std::vector<Transfer*> rest;
-        for (auto& [id, t] : owned) rest.push_back(t);
-        for (Transfer* t : rest) {
-            t->abortedOnNetwork = true;
-            Finish(t);
+        try {
+            std::vector<Transfer*> rest;
+            for (auto& [id, t] : owned) rest.push_back(t);
+            for (Transfer* t : rest) {
+                t->abortedOnNetwork = true;
+                Finish(t);
+            }
+        } catch (...) {
+            // Out of memory: what was not posted is lost with the process.
         }
         waiting.clear();
     }
@@ -361,7 +546,10 @@ struct Network {
 
 std::size_t Network::OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
-    std::size_t n = size * count;
+    return Guarded(t, "the header callback failed", [&] { return Header(t, data, size * count); });
+}
+
+std::size_t Network::Header(Transfer* t, char* data, std::size_t n) {
     if (t->abort.load(std::memory_order_relaxed)) return 0;
     t->lastBytes = Clock::now();
     std::string_view line(data, n);
@@ -387,8 +575,8 @@ std::size_t Network::OnHeader(char* data, std::size_t size, std::size_t count, v
         if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) {
             t->contentLength.store(length, std::memory_order_relaxed);
             if (t->maxBody > 0 && length > t->maxBody && !(t->code >= 300 && t->code < 400)) {
-                t->refusal = fmt::format("response body of {} bytes is larger than the limit of {}", length,
-                                         t->maxBody);
+                t->refusal =
+                    fmt::format("response body of {} bytes is larger than the limit of {}", length, t->maxBody);
                 return 0;
             }
         }
@@ -428,7 +616,10 @@ std::size_t Network::OnHeader(char* data, std::size_t size, std::size_t count, v
 
 std::size_t Network::OnBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
-    std::size_t n = size * count;
+    return Guarded(t, "the body sink failed", [&] { return Body(t, data, size * count); });
+}
+
+std::size_t Network::Body(Transfer* t, char* data, std::size_t n) {
     if (t->abort.load(std::memory_order_relaxed)) return 0;
     t->lastBytes = Clock::now();
     if (t->maxBody > 0 && t->received + static_cast<std::int64_t>(n) > t->maxBody) {
@@ -438,15 +629,7 @@ std::size_t Network::OnBody(char* data, std::size_t size, std::size_t count, voi
     if (t->sink) {
         std::lock_guard lock(t->sinkMutex);
         if (t->abort.load(std::memory_order_relaxed)) return 0;
-        try {
-            t->sink(data, n);
-        } catch (const std::exception& e) {
-            t->sinkError = e.what();
-            return 0;
-        } catch (...) {
-            t->sinkError = "the body sink failed";
-            return 0;
-        }
+        t->sink(data, n);
     } else {
         t->body.append(data, n);
     }
@@ -457,25 +640,20 @@ std::size_t Network::OnBody(char* data, std::size_t size, std::size_t count, voi
 
 namespace {
 
-// Main-thread state of the client.
+// Set once the client's state is gone at process exit; from then on requests fail at once.
+bool clientGone = false;
+
+// Main-thread state of the client. Its members go in reverse order: the network thread stops (with
+// `network`) before what its transfers call into (`kept`) goes, whatever order the statics go in.
 struct ClientState {
+    std::vector<std::shared_ptr<void>> kept;
     std::unique_ptr<Network> network;
     engine::FrameHooks::Token hook = 0;
     std::unordered_set<Transfer*> active;  // sent, not done on the main thread
     std::uint64_t nextId = 0;
     int delivering = 0;  // depth of Poll's completion loop
 
-    ~ClientState() {
-        // Process exit: the thread must not outlive its state.
-        if (!network) return;
-        {
-            std::lock_guard lock(network->commandMutex);
-            network->stop = true;
-        }
-        network->Wake();
-        if (network->thread.joinable()) network->thread.join();
-        curl_multi_cleanup(network->multi);
-    }
+    ~ClientState() { clientGone = true; }
 };
 
 ClientState& State() {
@@ -490,14 +668,15 @@ Network& EnsureNetwork() {
     auto& s = State();
     if (s.network) return *s.network;
     GlobalInit();
-    auto network = std::make_unique<Network>();
-    network->multi = curl_multi_init();
-    if (!network->multi) throw InvalidOperationException("HTTP client could not be initialised");
-    Network* raw = network.get();
-    network->thread = std::thread([raw] { raw->Loop(); });
-    s.network = std::move(network);
+    s.network = std::make_unique<Network>();
     if (!s.hook) s.hook = engine::FrameHooks::Add(engine::FramePhase::EarlyUpdate, 0, [] { Client::Poll(); });
     return *s.network;
+}
+
+// Failures the network thread reported, on the main thread's console.
+void LogProblems(std::vector<std::string>& problems) {
+    for (const std::string& text : problems) engine::Console::Error(EscapeControl(text, false));
+    problems.clear();
 }
 
 }  // namespace
@@ -533,8 +712,8 @@ struct ClientImpl {
             std::string error;
             if (!t->refusal.empty())
                 error = t->refusal;
-            else if (!t->sinkError.empty())
-                error = t->sinkError;
+            else if (!t->failure.empty())
+                error = t->failure;
             else
                 error = t->errorBuffer[0] ? std::string(t->errorBuffer) : std::string(curl_easy_strerror(t->result));
             if (t->result == CURLE_OPERATION_TIMEDOUT) r->timedOut_ = true;
@@ -605,13 +784,18 @@ Ref<Request> Request::Send() {
         Fail(std::move(error));
         return Ref<Request>(this);
     }
+    if (clientGone) {
+        Fail("The HTTP client has shut down");
+        return Ref<Request>(this);
+    }
     Network& network = EnsureNetwork();
     auto& s = State();
     auto* t = new Transfer;
     t->request = Ref<Request>(this);
     t->id = ++s.nextId;
     t->url = std::move(url);
-    for (auto& [name, value] : requestHeaders_) t->headerLines.push_back(value.empty() ? name + ";" : name + ": " + value);
+    for (auto& [name, value] : requestHeaders_)
+        t->headerLines.push_back(value.empty() ? name + ";" : name + ": " + value);
     t->timeout = timeout_;
     t->noBytesTimeout = noBytesTimeout_;
     t->lowSpeedBytes = lowSpeedBytes_;
@@ -646,19 +830,24 @@ void Request::Fail(std::string error) {
 }
 
 void Client::Poll() {
+    if (clientGone) return;
     auto& s = State();
     if (!s.network) return;
     std::vector<Transfer*> batch;
+    std::vector<std::string> problems;
     {
         std::lock_guard lock(s.network->doneMutex);
         batch.swap(s.network->done);
+        problems.swap(s.network->problems);
     }
+    LogProblems(problems);
     // Progress of the running ones, then completions in the order they finished.
     for (Transfer* t : s.active) ClientImpl::UpdateProgress(*t);
     ClientImpl::Deliver(batch);
 }
 
 void Client::Shutdown() {
+    if (clientGone) return;
     auto& s = State();
     if (!s.network) return;
     // Completion handlers may send new requests; those are aborted too.
@@ -666,17 +855,14 @@ void Client::Shutdown() {
         Ref<Request> r = (*s.active.begin())->request;
         r->Abort();
     }
-    {
-        std::lock_guard lock(s.network->commandMutex);
-        s.network->stop = true;
-    }
-    s.network->Wake();
-    s.network->thread.join();
+    s.network->Stop();
     // Everything the network thread still had comes back as finished; those requests are done.
     std::vector<Transfer*> rest;
+    std::vector<std::string> problems;
     {
         std::lock_guard lock(s.network->doneMutex);
         rest.swap(s.network->done);
+        problems.swap(s.network->problems);
     }
     {
         // Submitted but never taken by the thread.
@@ -684,14 +870,18 @@ void Client::Shutdown() {
         rest.insert(rest.end(), s.network->submitted.begin(), s.network->submitted.end());
         s.network->submitted.clear();
     }
+    LogProblems(problems);
     ClientImpl::Deliver(rest);
-    curl_multi_cleanup(s.network->multi);
     s.network.reset();
     if (s.hook) engine::FrameHooks::Remove(s.hook);
     s.hook = 0;
 }
 
-std::size_t Client::ActiveCount() { return State().active.size(); }
+std::size_t Client::ActiveCount() { return clientGone ? 0 : State().active.size(); }
+
+void Client::KeepUntilExit(std::shared_ptr<void> resource) {
+    if (!clientGone) State().kept.push_back(std::move(resource));
+}
 
 std::string Client::CheckUrl(std::string_view url) {
     std::string error;

@@ -44,10 +44,12 @@ using HeaderMap = std::map<std::string, std::string, CaseInsensitiveLess>;
 // it must not touch main-thread objects (hand the bytes to a thread of its own, or keep them where
 // the main thread reads them only after completion). Once the request is done, aborted or destroyed
 // it is not called again, and Abort() returns only after a call in progress has ended. An exception
-// it throws aborts the transfer with the exception's text as error.
+// it throws aborts the transfer with the exception's text as error. What it reaches must outlive the
+// network thread (see Client::KeepUntilExit).
 using BodySink = std::function<void(const char* data, std::size_t size)>;
 // Called once on the network thread, after the last body byte of a complete answer (the status
 // given), before the completion reaches the main thread. Not called for failed or aborted transfers.
+// An exception it throws fails the request with the exception's text.
 using BodyEnd = std::function<void(long status)>;
 
 // Requests sent with one limiter run at most `maxRunning` at a time; the others wait on the network
@@ -185,8 +187,14 @@ public:
     // early-update frame hook on first use; tests may call it directly.
     static void Poll();
     // Aborts every running request, stops the network thread and releases the multi handle. The
-    // client starts again on the next Send.
+    // client starts again on the next Send. A process may also end without it: the network thread
+    // stops when the client's state goes, the transfers it still had are dropped, and requests sent
+    // after that fail at once.
     static void Shutdown();
+    // Keeps `resource` until the network thread has stopped for good at process exit (Shutdown keeps
+    // it): what body sinks call into, such as a pool of worker threads, goes only after the thread that
+    // calls them, whatever order the statics go in.
+    static void KeepUntilExit(std::shared_ptr<void> resource);
     // Requests sent and not yet done.
     static std::size_t ActiveCount();
 

@@ -1,6 +1,9 @@
 #pragma once
-// Multicast delegate. Raising iterates a snapshot, so handlers added or
-// removed during a raise change only the next raise.
+// Multicast delegate. Raising iterates a snapshot, so a handler added during
+// a raise is first called by the next one; a handler taken off during a raise
+// is not called in it any more (its owner may be gone), and the others are.
+// Move-only: a copy would hold handlers that the connections of the original
+// could not take off.
 //
 // Three ways to take a handler off again:
 //   - the token that Add returns (or a key given to Add);
@@ -73,14 +76,8 @@ public:
     using ActionType = Action<Args...>;
 
     Event() = default;
-    // A copy has the same handlers; connections stay with the original.
-    Event(const Event& o) {
-        if (o.core_) Mut().entries = o.core_->entries, Mut().next = o.core_->next;
-    }
-    Event& operator=(const Event& o) {
-        if (this != &o) Event(o).Swap(*this);
-        return *this;
-    }
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
     Event(Event&&) noexcept = default;
     Event& operator=(Event&&) noexcept = default;
     void Swap(Event& o) noexcept { core_.swap(o.core_); }
@@ -110,7 +107,7 @@ public:
         return RemoveLast([&action](const Entry& e) { return e.action && e.action == action; });
     }
     void Clear() {
-        if (core_) core_->entries.clear();
+        if (core_) core_->Clear();
     }
     // Calls, once each and in order, the handlers present at the call, taking each off before it runs: one
     // removed by an earlier handler is not called (its owner may be gone).
@@ -120,9 +117,10 @@ public:
         const Token last = core->next;
         auto& entries = core->entries;
         while (!entries.empty() && entries.front().token <= last) {
-            auto fn = std::move(entries.front().fn);
+            std::shared_ptr<Slot> slot = std::move(entries.front().slot);
             entries.erase(entries.begin());
-            (*fn)(args...);
+            slot->removed = true;
+            slot->fn(args...);
         }
     }
     bool Empty() const { return !core_ || core_->entries.empty(); }
@@ -133,22 +131,28 @@ public:
         if (!core_ || core_->entries.empty()) return;
         const auto& entries = core_->entries;
         if (entries.size() == 1) {
-            auto h = entries[0].fn;
-            (*h)(args...);
+            std::shared_ptr<Slot> slot = entries[0].slot;
+            slot->fn(args...);
             return;
         }
-        std::vector<std::shared_ptr<Handler>> snapshot;
+        std::vector<std::shared_ptr<Slot>> snapshot;
         snapshot.reserve(entries.size());
-        for (auto& e : entries) snapshot.push_back(e.fn);
-        for (auto& h : snapshot) (*h)(args...);
+        for (auto& e : entries) snapshot.push_back(e.slot);
+        for (auto& slot : snapshot)
+            if (!slot->removed) slot->fn(args...);
     }
 
 private:
+    // Shared with the snapshots of raises in progress, which skip it once it is taken off.
+    struct Slot {
+        Handler fn;
+        bool removed = false;
+    };
     struct Entry {
         Token token;
         const void* key;
         ActionType action;  // what Remove(action) compares; empty when added without one
-        std::shared_ptr<Handler> fn;
+        std::shared_ptr<Slot> slot;
     };
     struct Core final : detail::EventCore {
         std::vector<Entry> entries;
@@ -156,9 +160,17 @@ private:
         void RemoveToken(std::uint64_t t) override {
             for (auto it = entries.begin(); it != entries.end(); ++it)
                 if (it->token == t) {
-                    entries.erase(it);
+                    Erase(it);
                     return;
                 }
+        }
+        void Erase(typename std::vector<Entry>::iterator it) {
+            it->slot->removed = true;
+            entries.erase(it);
+        }
+        void Clear() {
+            for (Entry& e : entries) e.slot->removed = true;
+            entries.clear();
         }
     };
 
@@ -169,7 +181,7 @@ private:
     Token Push(const void* key, ActionType action, Handler h) {
         Core& core = Mut();
         Token t = ++core.next;
-        core.entries.push_back({t, key, std::move(action), std::make_shared<Handler>(std::move(h))});
+        core.entries.push_back({t, key, std::move(action), std::make_shared<Slot>(Slot{std::move(h)})});
         return t;
     }
     template <class Match>
@@ -178,7 +190,7 @@ private:
         auto& entries = core_->entries;
         for (auto it = entries.rbegin(); it != entries.rend(); ++it)
             if (match(*it)) {
-                entries.erase(std::next(it).base());
+                core_->Erase(std::next(it).base());
                 return true;
             }
         return false;

@@ -1,14 +1,15 @@
 #include "platform/rt/Exception.h"
 
-#include <backward.hpp>
 #include <cxxabi.h>
+#include <backward.hpp>
 
 #include <link.h>
 
+#include <cstring>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <sstream>
+#include <unordered_map>
 #include <vector>
 
 namespace vorn {
@@ -147,6 +148,22 @@ __attribute__((noinline)) std::string CaptureStackTrace(int skip) {
     backward::StackTrace st;
     st.load_here(64);
     return Resolve(st, skip);
+}
+
+namespace {
+
+// strerror_r comes in two forms: the POSIX one fills the buffer and returns 0, the GNU one returns the
+// text (which may be a constant of its own).
+[[maybe_unused]] const char* StrerrorText(int rc, const char* buffer) { return rc == 0 ? buffer : nullptr; }
+[[maybe_unused]] const char* StrerrorText(const char* text, const char*) { return text; }
+
+}  // namespace
+
+std::string ErrnoText(int error) {
+    char buffer[256] = {};
+    const char* text = StrerrorText(strerror_r(error, buffer, sizeof buffer), buffer);
+    if (!text || !*text) return "Unknown error " + std::to_string(error);
+    return text;
 }
 
 }  // namespace vorn

@@ -43,11 +43,11 @@ private:
     std::shared_ptr<const void> frames_;  // captured stack, resolved on demand
 };
 
-#define VORN_DECLARE_EXCEPTION(Name, BaseName)                                                  \
-    class Name : public BaseName {                                                              \
-    public:                                                                                     \
-        using BaseName::BaseName;                                                               \
-        const char* KindName() const noexcept override { return "vorn." #Name; }               \
+#define VORN_DECLARE_EXCEPTION(Name, BaseName)                                   \
+    class Name : public BaseName {                                               \
+    public:                                                                      \
+        using BaseName::BaseName;                                                \
+        const char* KindName() const noexcept override { return "vorn." #Name; } \
     };
 
 VORN_DECLARE_EXCEPTION(ArgumentException, Exception)
@@ -68,6 +68,10 @@ VORN_DECLARE_EXCEPTION(TimeoutException, Exception)
 // others their what().
 std::string ExceptionText(const std::exception& e);
 std::string ExceptionText(std::exception_ptr e);
+
+// The system's text for an errno value, e.g. "No such file or directory". Safe on any thread, unlike
+// std::strerror, which may share one buffer between threads.
+std::string ErrnoText(int error);
 
 // Stack trace of the calling thread, skipping `skip` innermost frames
 // (this function's own frame is never included), with file and line.

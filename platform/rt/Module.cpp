@@ -145,7 +145,7 @@ const Module& LoadModuleFromBytes(std::span<const std::byte> image) {
     }
 
     int fd = memfd_create(stamp.name.c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (fd < 0) throw IOException(std::string("memfd_create: ") + std::strerror(errno));
+    if (fd < 0) throw IOException(std::string("memfd_create: ") + ErrnoText(errno));
     size_t written = 0;
     while (written < image.size()) {
         ssize_t n = write(fd, image.data() + written, image.size() - written);
@@ -153,14 +153,14 @@ const Module& LoadModuleFromBytes(std::span<const std::byte> image) {
         if (n <= 0) {
             int err = errno;
             close(fd);
-            throw IOException(std::string("writing module image: ") + std::strerror(err));
+            throw IOException(std::string("writing module image: ") + ErrnoText(err));
         }
         written += static_cast<size_t>(n);
     }
     if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
         int err = errno;
         close(fd);
-        throw IOException(std::string("sealing module image: ") + std::strerror(err));
+        throw IOException(std::string("sealing module image: ") + ErrnoText(err));
     }
     std::string path = "/proc/self/fd/" + std::to_string(fd);
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

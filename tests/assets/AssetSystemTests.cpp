@@ -1,5 +1,7 @@
 #include "tests/assets/AssetSystemSupport.h"
 
+#include <unistd.h>
+
 #include "platform/assets/BundleFetch.h"
 #include "platform/rt/Module.h"
 #include "platform/task/Task.h"
@@ -580,6 +582,27 @@ TEST_P(HostDownloadFaults, ReportEachFailedFileOnceAndNeverCacheWrongBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Table, HostDownloadFaults, ::testing::ValuesIn(DownloadFaultCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A process may end with downloads running and nothing shut down (a sample run does): its exit must not
+// free what the network thread still writes into. The child ends in the middle of the transfers.
+TEST_F(HostTest, TheProcessMayEndWithDownloadsRunning) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::dup2(2, 1);
+            auto package = HostAt("v2");
+            server->AddFault({.path = "/v2/*", .trickleBytesPerSecond = 40000});
+            auto downloader = package->CreateResourceDownloader(10, 3, 10);
+            downloader->BeginDownload();
+            const bool flowing = StepUntilReal([&] { return downloader->CurrentDownloadBytes() > 20000; });
+            const bool running = flowing && !downloader->IsDone();
+            // As when main returns: what is left is held by the asset system's own state.
+            downloader.Reset();
+            package.Reset();
+            std::exit(running && !::testing::Test::HasFailure() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 TEST_F(HostTest, CancelingFromTheErrorCallbackEndsTheDownloadThere) {
     auto package = HostAt("v2");

@@ -75,22 +75,22 @@ protected:
         });
         // One byte every 50 ms, for as long as the client listens and the test runs.
         s.Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("application/octet-stream",
-                                             [this](std::size_t, httplib::DataSink& sink) {
-                                                 if (stopTrickle_) return false;
-                                                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                                                 return sink.write("x", 1);
-                                             });
+            res.set_chunked_content_provider("application/octet-stream", [this](std::size_t, httplib::DataSink& sink) {
+                if (stopTrickle_) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                return sink.write("x", 1);
+            });
         });
         s.Get("/chunked-big", [](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("application/octet-stream", [](std::size_t offset, httplib::DataSink& sink) {
-                if (offset >= (1u << 20)) {
-                    sink.done();
-                    return true;
-                }
-                static const std::string block(64 * 1024, 'b');
-                return sink.write(block.data(), block.size());
-            });
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [](std::size_t offset, httplib::DataSink& sink) {
+                                                 if (offset >= (1u << 20)) {
+                                                     sink.done();
+                                                     return true;
+                                                 }
+                                                 static const std::string block(64 * 1024, 'b');
+                                                 return sink.write(block.data(), block.size());
+                                             });
         });
         // Answers only once ten requests are inside at the same time.
         s.Get("/gate", [this](const httplib::Request& req, httplib::Response& res) {
@@ -226,6 +226,33 @@ TEST_F(Http, ShutdownAbortsEveryRequest) {
     c->Send();
     ASSERT_TRUE(Wait(*c));
     EXPECT_EQ(c->Text(), "hello world");
+}
+
+// A process may end with transfers running and the client never shut down (as a sample run does). Requests
+// may be held by statics made before the client, which go after it and abort them then (as the asset
+// system's state does); transfers still running are dropped with the network thread.
+TEST_F(Http, TheProcessMayEndWithTransfersRunning) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            struct Holder {
+                std::vector<Ref<Request>> requests;
+                ~Holder() {
+                    for (auto& r : requests) r->Abort();
+                }
+            };
+            static Holder holder;  // made before the client's state, so it goes after it
+            auto bytes = std::make_shared<std::atomic<std::size_t>>(0);
+            for (int i = 0; i < 4; ++i) {
+                auto r = Request::Get(server_.Url("/trickle"));
+                if (i % 2 == 0) r->SetBodySink([bytes](const char*, std::size_t n) { *bytes += n; });
+                r->Send();
+                if (i < 2) holder.requests.push_back(r);
+            }
+            const bool flowing = PollUntil([&] { return *bytes > 0 && holder.requests[1]->DownloadedBytes() > 0; });
+            std::exit(flowing ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 vorn::task::Task<std::string> Fetch(Ref<Request> request, vorn::task::CancellationToken token) {
@@ -393,13 +420,30 @@ TEST_F(Http, BodyStreamsToASinkAndASinkFailureFailsTheRequest) {
     got << in.rdbuf();
     EXPECT_TRUE(got.str() == BigBody());
 
-    auto failing = Request::Get(server_.Url("/big"));
-    failing->SetBodySink([](const char*, std::size_t) { throw vorn::IOException("disk full"); });
-    failing->Send();
-    ASSERT_TRUE(Wait(*failing));
-    EXPECT_TRUE(failing->IsNetworkError());
-    EXPECT_NE(failing->Error().find("disk full"), std::string::npos) << failing->Error();
     std::filesystem::remove_all(dir);
+
+    // Whatever the sink or the end of the body throws fails the request with its reason.
+    struct Case {
+        const char* label;
+        vorn::http::BodySink sink;
+        vorn::http::BodyEnd end;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"sink throws", [](const char*, std::size_t) { throw vorn::IOException("disk full"); }, nullptr, "disk full"},
+        {"sink throws a non-exception", [](const char*, std::size_t) { throw 7; }, nullptr, "the body sink failed"},
+        {"end throws", [](const char*, std::size_t) {}, [](long) { throw vorn::IOException("cannot store it"); },
+         "cannot store it"},
+        {"end throws a non-exception", [](const char*, std::size_t) {}, [](long) { throw 7; }, "the body sink failed"},
+    };
+    for (const Case& c : cases) {
+        auto failing = Request::Get(server_.Url("/big"));
+        failing->SetBodySink(c.sink, c.end);
+        failing->Send();
+        ASSERT_TRUE(Wait(*failing)) << c.label;
+        EXPECT_TRUE(failing->IsNetworkError()) << c.label;
+        EXPECT_EQ(failing->Error(), c.error) << c.label;
+    }
 }
 
 // A limiter's waiting requests start on the network thread as slots free: all six are answered with no
@@ -452,9 +496,9 @@ TEST_F(Http, BodyCapFailsALargerAnswerAnnouncedOrNot) {
         bool ok;
     };
     const Case cases[] = {
-        {"/big", 1000, false},           // Content-Length says so before a byte of body
+        {"/big", 1000, false},            // Content-Length says so before a byte of body
         {"/chunked-big", 100000, false},  // counted as it arrives
-        {"/big", 1 << 20, true},         // exactly the cap
+        {"/big", 1 << 20, true},          // exactly the cap
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " cap " + std::to_string(c.cap));
@@ -528,7 +572,8 @@ TEST_F(Http, ControlBytesFromTheServerAreEscapedInTheError) {
         if (c < 0) return;
         char buffer[2048];
         (void)::read(c, buffer, sizeof buffer);
-        const std::string reply = "HTTP/1.1 500 \x1b]0;owned\x07\x1b[2J\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        const std::string reply =
+            "HTTP/1.1 500 \x1b]0;owned\x07\x1b[2J\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
         (void)::write(c, reply.data(), reply.size());
         ::close(c);
     });

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/rt/Event.h"
@@ -123,6 +125,109 @@ TEST_F(Events, AHandlerMayDisconnectItselfAndTheEventDuringARaise) {
     ev->Add([&](int) { ev.reset(); });
     ev->RaiseAndClear(3);
     EXPECT_EQ(ev, nullptr);
+}
+
+// Every way of taking a handler off, done by an earlier handler of the same raise: the handler taken off
+// is not called in it (its owner may be gone), the others are, and one added meanwhile waits for the next.
+TEST_F(Events, AHandlerTakenOffDuringARaiseIsNotCalledInIt) {
+    struct Owner {
+        std::string name;
+        vorn::Connection connection;
+    };
+    struct Case {
+        const char* how;
+        // Takes the victim off; `token` is what Add returned for it, `owner` holds its connection.
+        std::function<void(vorn::Event<int>&, vorn::Event<int>::Token, std::unique_ptr<Owner>&)> drop;
+    };
+    static int key;
+    const Case cases[] = {
+        {"its connection's owner goes", [](auto&, auto, auto& owner) { owner.reset(); }},
+        {"its connection disconnects", [](auto&, auto, auto& owner) { owner->connection.Disconnect(); }},
+        {"by token", [](auto& ev, auto token, auto&) { ev.Remove(token); }},
+        {"by key", [](auto& ev, auto, auto&) { ev.RemoveKey(&key); }},
+        {"by equal action", [](auto& ev, auto, auto&) { ev.Remove(IntAction(&Whisper)); }},
+        {"cleared", [](auto& ev, auto, auto&) { ev.Clear(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        log.clear();
+        vorn::Event<int> ev;
+        auto owner = std::make_unique<Owner>(Owner{"victim", {}});
+        Owner* raw = owner.get();
+        const bool cleared = std::string(c.how) == "cleared";
+        vorn::Event<int>::Token token = 0;
+        ev.Add([&](int v) {
+            seen->push_back("first" + std::to_string(v));
+            c.drop(ev, token, owner);
+            if (v == 1) ev.Add([](int w) { seen->push_back("late" + std::to_string(w)); });
+        });
+        ev.Add([](int v) { seen->push_back("bystander" + std::to_string(v)); });
+        const std::string how = c.how;
+        if (how == "by key") {
+            token = ev.Add(&key, [raw](int v) { seen->push_back(raw->name + std::to_string(v)); });
+        } else if (how == "by equal action") {
+            ev.Add(IntAction(&Whisper));
+        } else if (how.starts_with("its connection")) {
+            owner->connection = ev.Connect([raw](int v) { seen->push_back(raw->name + std::to_string(v)); });
+        } else {
+            token = ev.Add([raw](int v) { seen->push_back(raw->name + std::to_string(v)); });
+        }
+        ev.Add([](int v) { seen->push_back("last" + std::to_string(v)); });
+        ev(1);
+        if (cleared)
+            EXPECT_EQ(log, (std::vector<std::string>{"first1"}));
+        else
+            EXPECT_EQ(log, (std::vector<std::string>{"first1", "bystander1", "last1"}));
+        log.clear();
+        ev(2);
+        if (cleared)
+            EXPECT_EQ(log, (std::vector<std::string>{"late2"}));
+        else
+            EXPECT_EQ(log, (std::vector<std::string>{"first2", "bystander2", "last2", "late2"}));
+    }
+}
+
+// A handler that takes itself off or another one off skips nobody else; with one handler the raise is the
+// same.
+TEST_F(Events, TakingOneOffDuringARaiseSkipsNoOther) {
+    vorn::Event<int> ev;
+    vorn::Event<int>::Token self = 0, later = 0;
+    self = ev.Add([&](int v) {
+        seen->push_back("once" + std::to_string(v));
+        ev.Remove(self);
+    });
+    ev.Add([&](int v) {
+        seen->push_back("b" + std::to_string(v));
+        ev.Remove(later);
+    });
+    ev.Add([](int v) { seen->push_back("c" + std::to_string(v)); });
+    later = ev.Add([](int v) { seen->push_back("removed" + std::to_string(v)); });
+    ev(1);
+    ev(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"once1", "b1", "c1", "b2", "c2"}));
+
+    log.clear();
+    vorn::Event<int> single;
+    single.Add([&](int v) {
+        seen->push_back("single" + std::to_string(v));
+        single.Add([](int w) { seen->push_back("added" + std::to_string(w)); });
+    });
+    single(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"single1"}));
+}
+
+// An event is moved, never copied: a copy would hold handlers whose connections reach the original only.
+TEST_F(Events, AMovedEventKeepsItsConnections) {
+    static_assert(!std::is_copy_constructible_v<vorn::Event<int>>);
+    static_assert(!std::is_copy_assignable_v<vorn::Event<int>>);
+    vorn::Event<int> ev;
+    vorn::Connection c = ev.Connect([](int v) { seen->push_back("connected" + std::to_string(v)); });
+    ev.Add([](int v) { seen->push_back("plain" + std::to_string(v)); });
+    vorn::Event<int> moved = std::move(ev);
+    moved(1);
+    c.Disconnect();
+    moved(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"connected1", "plain1", "plain2"}));
 }
 
 }  // namespace
