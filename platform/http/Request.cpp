@@ -18,7 +18,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/FrameHooks.h"
 #include "platform/rt/Exception.h"

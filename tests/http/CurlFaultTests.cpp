@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/engine/Console.h"
+#include "platform/rt/Console.h"
 #include "platform/http/Request.h"
 #include "tests/http/LoopbackServer.h"
 
