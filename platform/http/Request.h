@@ -14,6 +14,7 @@
 // Only http and https are spoken; TLS is always verified; plain http is refused for every host but
 // loopback, before connecting and on redirects.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -73,10 +74,10 @@ public:
 
     // Set before Send.
     void SetRequestHeader(std::string name, std::string value);
-    // Whole transfer, in seconds; 0 = none.
-    void SetTimeout(double seconds) { timeout_ = seconds; }
-    // Fails the transfer when no byte arrived for this many seconds; 0 = none.
-    void SetNoBytesTimeout(double seconds) { noBytesTimeout_ = seconds; }
+    // Whole transfer, in seconds; 0 (or below, or not a number) = none, and at most a year.
+    void SetTimeout(double seconds) { timeout_ = TimeoutSeconds(seconds); }
+    // Fails the transfer when no byte arrived for this many seconds; 0 = none, as above.
+    void SetNoBytesTimeout(double seconds) { noBytesTimeout_ = TimeoutSeconds(seconds); }
     // Fails the transfer (as timed out) when it averages less than `bytesPerSecond` over `seconds`.
     void SetLowSpeedLimit(long bytesPerSecond, long seconds) {
         lowSpeedBytes_ = bytesPerSecond;
@@ -126,6 +127,8 @@ public:
     std::int64_t ContentLength() const { return contentLength_; }
 
 private:
+    // Converted to milliseconds later: a value no clock can count would not fit.
+    static double TimeoutSeconds(double s) { return s > 0 ? std::min(s, 365.0 * 24 * 3600) : 0; }
     friend struct Transfer;
     friend struct ClientImpl;
     explicit Request(std::string url) : url_(std::move(url)) {}

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -308,6 +309,26 @@ TEST_P(HttpTimeout, StallingServerTimesOut) {
 INSTANTIATE_TEST_SUITE_P(Http, HttpTimeout,
                          ::testing::Values(TimeoutCase{"NoBytes", 0, 0.5}, TimeoutCase{"Total", 0.5, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Time-outs past what a clock can count, or not numbers at all, mean no time-out: the answer (40 ms late)
+// still arrives instead of the request failing at once.
+TEST_F(Http, TimeOutsBeyondAnyClockOrNotANumberMeanNone) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    for (double seconds : {inf, 1e300, 1e18, 9.3e15, nan, -inf}) {
+        SCOPED_TRACE(seconds);
+        for (bool total : {true, false}) {
+            auto r = Request::Get(server_.Url("/busy?i=0"));
+            if (total)
+                r->SetTimeout(seconds);
+            else
+                r->SetNoBytesTimeout(seconds);
+            r->Send();
+            ASSERT_TRUE(Wait(*r));
+            EXPECT_EQ(r->Error(), "") << (total ? "total" : "no bytes");
+            EXPECT_EQ(r->Text(), "done");
+        }
+    }
+}
 
 // Refused addresses complete inside Send without any transfer being created.
 TEST_F(Http, RefusedAddressesFailBeforeAnyConnection) {
