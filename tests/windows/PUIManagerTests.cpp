@@ -115,13 +115,7 @@ TEST_F(PUIManagerTest, AnAtlasWhoseChunksRunPastTheFileIsAnErrorNamingIt) {
                {atlas, vorn::assets::AssetKind::Texture, vorn::test::png::SecondIdatClaiming(claimed)}}}});
         Manager().RemovePackage("TestWindow");
         vorn::assets::AssetSystem::DestroyPackage(Package);
-        package = vorn::assets::AssetSystem::CreatePackage(Package);
-        vorn::assets::AssetSystem::SetDefaultPackage(package);
-        vorn::assets::OfflinePlayModeParameters parameters;
-        parameters.appDirectory = appDir;
-        parameters.dataDirectory = dataDir;
-        auto init = package->InitializeAsync(parameters);
-        ASSERT_TRUE(StepUntil([&] { return init->IsDone(); }, 100));
+        InitializeOffline();
         ClearLogs();
 
         auto pkg = AddTestWindow();

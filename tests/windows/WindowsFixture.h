@@ -129,6 +129,11 @@ protected:
         options.privateKey = vorn::assets::GenerateEd25519KeyPair().privateKey;
         options.builtinAppDir = appDir;
         vorn::pack::BuildPackage(options);
+        InitializeOffline();
+    }
+
+    // A new default package over what the built-in folder holds now, initialised offline.
+    void InitializeOffline() {
         package = vorn::assets::AssetSystem::CreatePackage(Package);
         vorn::assets::AssetSystem::SetDefaultPackage(package);
         vorn::assets::OfflinePlayModeParameters parameters;
