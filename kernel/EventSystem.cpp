@@ -34,15 +34,37 @@ EventSystem::OneTypeSystems& EventSystem::TypeSystems::GetOrCreateOneTypeSystems
     return *r;
 }
 
-void EventSystem::TypeSystems::ResolveQueueLists() {
+void EventSystem::TypeSystems::ResolvePassLists(OneTypeSystems& record) {
     const vorn::rt::Type* passes[3] = {vorn::rt::TypeOf<IUpdateSystem>(), vorn::rt::TypeOf<ILateUpdateSystem>(),
                                        vorn::rt::TypeOf<ILoadSystem>()};
-    for (auto& slot : typeSystemsMap)
-        for (int i = 0; i < 3; ++i) slot.value->queueLists[i] = slot.value->Map.Get(passes[i]);
+    for (int i = 0; i < 3; ++i) {
+        PassList& list = record.passes[i];
+        list.systems = record.Map.Get(passes[i]);
+        list.exact = nullptr;
+        list.direct.clear();
+        if (list.systems == nullptr) continue;
+        // Direct calls only when every system offers one for the same type;
+        // otherwise every entity goes through Run.
+        const std::type_info* exact = nullptr;
+        for (const SystemEntry& e : *list.systems) {
+            auto* direct = dynamic_cast<detail::IDirectPass*>(e.system);
+            detail::DirectCall call = direct ? direct->Direct() : detail::DirectCall{};
+            if (call.call == nullptr || (exact != nullptr && call.entityType != exact)) {
+                exact = nullptr;
+                list.direct.clear();
+                break;
+            }
+            exact = call.entityType;
+            list.direct.push_back(call);
+        }
+        list.exact = exact;
+    }
 }
 
 EventSystem::EventSystem()
-    : allEvents(vorn::MakeRef<EventTable>()), allInvokes(vorn::MakeRef<InvokeTable>()), typeSystems(vorn::MakeRef<TypeSystems>()) {}
+    : allEvents(vorn::MakeRef<EventTable>()),
+      allInvokes(vorn::MakeRef<InvokeTable>()),
+      typeSystems(vorn::MakeRef<TypeSystems>()) {}
 
 EventSystem::~EventSystem() = default;
 
@@ -74,7 +96,7 @@ void EventSystem::Add(const TypeMap& addTypes) {
             int index = static_cast<int>(system->GetInstanceQueueIndex());
             if (index > static_cast<int>(InstanceQueueIndex::None) && index < static_cast<int>(InstanceQueueIndex::Max))
                 record.QueueFlag[index] = true;
-            table->ResolveQueueLists();
+            TypeSystems::ResolvePassLists(record);
         }
     }
 
@@ -160,31 +182,64 @@ void EventSystem::RunPass(int index) {
     // Runs of one type skip the look-up: the C++ type is read from the
     // object (no call) and compared with the last one.
     const std::type_info* lastType = nullptr;
-    const SystemList* lastList = nullptr;
+    const PassList* list = nullptr;
+    // The entity is exactly of the type the direct calls serve; with one
+    // system (the usual case) its call is held here.
+    bool direct = false;
+    void (*call)(void*, Entity&) = nullptr;
+    void* system = nullptr;
 
     while (n-- > 0) {
-        std::int64_t id = queue.pop();
+        std::int64_t id = queue.front();
         Entity* entity = root->Get(id);
-        if (entity == nullptr || entity->IsDisposed()) continue;
-        if (table.Get() != typeSystems.Get()) {
+        if (entity == nullptr || entity->IsDisposed()) {
+            queue.pop();
+            continue;
+        }
+        if (table.Get() != typeSystems.Get()) [[unlikely]] {
             table = typeSystems;
             lastType = nullptr;
         }
         const std::type_info* type = &typeid(*entity);
-        if (type != lastType) {
+        if (type != lastType) [[unlikely]] {
             OneTypeSystems* record = table->GetOneTypeSystems(entity->GetType());
-            lastList = record ? record->queueLists[index] : nullptr;
+            list = record && record->passes[index].systems ? &record->passes[index] : nullptr;
+            direct = list && list->exact == type;
+            call = nullptr;
+            if (direct && list->direct.size() == 1) {
+                call = list->direct.front().call;
+                system = list->direct.front().system;
+            }
             lastType = type;
         }
-        if (lastList == nullptr) continue;
-        queue.push(id);
+        if (list == nullptr) {
+            queue.pop();
+            continue;
+        }
+        queue.rotate();
 
-        for (const SystemEntry& e : *lastList) {
-            I* system = e.As<I>();
+        if (call != nullptr) [[likely]] {
             try {
-                system->Run(*entity);
+                call(system, *entity);
             } catch (...) {
                 Log::Error(std::current_exception());
+            }
+        } else if (direct) {
+            for (const detail::DirectCall& d : list->direct) {
+                try {
+                    d.call(d.system, *entity);
+                } catch (...) {
+                    Log::Error(std::current_exception());
+                }
+            }
+        } else {
+            for (const SystemEntry& e : *list->systems) {
+                I* s = e.As<I>();
+                try {
+                    s->Run(*entity);
+                } catch (...) {
+                    Log::Error(std::current_exception());
+                }
             }
         }
     }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <tsl/ordered_map.h>
@@ -143,11 +144,20 @@ private:
     };
     using SystemList = std::vector<SystemEntry>;
 
+    // A pass's list: the systems, and the direct calls that serve entities of
+    // exactly the type `exact` (null when some system offers none).
+    struct PassList {
+        const SystemList* systems = nullptr;
+        const std::type_info* exact = nullptr;
+        std::vector<detail::DirectCall> direct;
+    };
+
     struct OneTypeSystems {
         UnOrderMultiMap<const vorn::rt::Type*, SystemEntry> Map;
         std::array<bool, 3> QueueFlag{};
-        // The lists of the three pass interfaces, resolved after the build.
-        std::array<const SystemList*, 3> queueLists{};
+        // The lists of the three pass interfaces, resolved after each system
+        // is added.
+        std::array<PassList, 3> passes{};
     };
 
     class TypeSystems : public vorn::RefCounted {
@@ -162,7 +172,7 @@ private:
             OneTypeSystems* r = GetOneTypeSystems(type);
             return r ? r->Map.Get(systemType) : nullptr;
         }
-        void ResolveQueueLists();
+        static void ResolvePassLists(OneTypeSystems& record);
 
     private:
         FlatMap<const vorn::rt::Type*, OneTypeSystems*> typeSystemsMap;

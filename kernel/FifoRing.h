@@ -35,6 +35,16 @@ public:
         --size_;
         return v;
     }
+    // Moves the front element to the back: what pop() and push() of it do,
+    // in one step that never allocates (a full ring only moves its head).
+    void rotate() noexcept {
+        // Locals: a store into the buffer may alias the counters for the compiler.
+        const size_t mask = capacity_ - 1, head = head_;
+        T* buf = buf_.get();
+        const size_t tail = (head + size_) & mask;
+        if (tail != head) buf[tail] = std::move(buf[head]);
+        head_ = (head + 1) & mask;
+    }
     void clear() noexcept {
         while (size_ > 0) pop();
         head_ = 0;
