@@ -86,7 +86,7 @@ public:
         --size_;
         if (page->used == 0) {
             pages_.Erase(key);
-            if (lastPage_ == page) lastPage_ = nullptr;
+            if (lastPage_ == page) Forget();
             Discard(page);
         }
         if (out) *out = std::move(removed);
@@ -103,7 +103,7 @@ public:
         }
         pages_.clear();
         size_ = 0;
-        lastPage_ = nullptr;
+        Forget();
     }
 
     // Frees the empty pages kept for reuse (memory trimming, measurements).
@@ -135,7 +135,7 @@ private:
     }
 
     Page* PageOf(std::uint64_t key) const noexcept {
-        if (lastPage_ != nullptr && lastKey_ == key) return lastPage_;
+        if (lastKey_ == key) return lastPage_;
         Page* const* p = pages_.Find(key);
         if (p == nullptr) return nullptr;
         lastKey_ = key;
@@ -165,8 +165,14 @@ private:
 
     FlatMap<std::uint64_t, Page*> pages_;
     size_t size_ = 0;
-    // The page of the last look-up: runs of ids skip the directory.
-    mutable std::uint64_t lastKey_ = 0;
+    // The page of the last look-up: runs of ids skip the directory. No id
+    // has the key kNoKey (a key has its top bits clear), so one compare tells.
+    static constexpr std::uint64_t kNoKey = ~std::uint64_t{0};
+    void Forget() noexcept {
+        lastKey_ = kNoKey;
+        lastPage_ = nullptr;
+    }
+    mutable std::uint64_t lastKey_ = kNoKey;
     mutable Page* lastPage_ = nullptr;
 };
 
