@@ -233,7 +233,9 @@ void EventSystem::RunPass(int index) {
             }
             lastType = type;
         }
-        return call != nullptr || list != nullptr ? entity : nullptr;
+        if (call != nullptr) [[likely]]
+            return entity;
+        return list != nullptr ? entity : nullptr;
     };
     auto run = [&](Entity & entity) __attribute__((always_inline)) {
         if (call != nullptr) [[likely]] {

@@ -41,8 +41,14 @@ public:
     size_t size() const noexcept { return size_; }
 
     V* Find(std::int64_t id) const noexcept {
-        Page* page = PageOf(Key(id));
-        if (page == nullptr) return nullptr;
+        const std::uint64_t key = Key(id);
+        Page* page;
+        if (lastKey_ == key) [[likely]] {
+            page = lastPage_;  // never null with a key
+        } else {
+            page = PageOf(key);
+            if (page == nullptr) return nullptr;
+        }
         unsigned i = Index(id);
         return (page->used >> i & 1u) ? &page->slots[i] : nullptr;
     }
