@@ -111,6 +111,23 @@ T& CastEntity(E& o) {
     return *p;
 }
 
+// A pass's way to a system's own operation, for entities of exactly the
+// system's entity type: the pass has matched that type already, so the call
+// skips Run and its conversion test.
+struct DirectCall {
+    void (*call)(void* system, Entity& entity) = nullptr;
+    void* system = nullptr;
+    const std::type_info* entityType = nullptr;
+};
+// Offered by the bases of the three passes.
+class IDirectPass {
+public:
+    virtual DirectCall Direct() = 0;
+
+protected:
+    ~IDirectPass() = default;
+};
+
 // What every base shares: the entity type, the interface it is filed under
 // and its queue. The interface comes first, so a dispatch calls Run without
 // an adjusting thunk.
@@ -203,36 +220,53 @@ protected:
 
 template <class T>
 requires std::derived_from<T, IUpdate>
-class UpdateSystem : public detail::SystemBase<UpdateSystem<T>, IUpdateSystem, T, InstanceQueueIndex::Update> {
+class UpdateSystem : public detail::SystemBase<UpdateSystem<T>, IUpdateSystem, T, InstanceQueueIndex::Update>,
+                     public detail::IDirectPass {
     VORN_CLASS(UpdateSystem, vorn::RefCounted)
 public:
     void Run(Entity& o) final { Update(detail::CastEntity<T>(o)); }
+    detail::DirectCall Direct() final { return {&CallUpdate, static_cast<UpdateSystem*>(this), &typeid(T)}; }
 
 protected:
     virtual void Update(T& self) = 0;
+
+private:
+    static void CallUpdate(void* system, Entity& o) { static_cast<UpdateSystem*>(system)->Update(static_cast<T&>(o)); }
 };
 
 template <class T>
 requires std::derived_from<T, ILateUpdate>
 class LateUpdateSystem
-    : public detail::SystemBase<LateUpdateSystem<T>, ILateUpdateSystem, T, InstanceQueueIndex::LateUpdate> {
+    : public detail::SystemBase<LateUpdateSystem<T>, ILateUpdateSystem, T, InstanceQueueIndex::LateUpdate>,
+      public detail::IDirectPass {
     VORN_CLASS(LateUpdateSystem, vorn::RefCounted)
 public:
     void Run(Entity& o) final { LateUpdate(detail::CastEntity<T>(o)); }
+    detail::DirectCall Direct() final { return {&CallLateUpdate, static_cast<LateUpdateSystem*>(this), &typeid(T)}; }
 
 protected:
     virtual void LateUpdate(T& self) = 0;
+
+private:
+    static void CallLateUpdate(void* system, Entity& o) {
+        static_cast<LateUpdateSystem*>(system)->LateUpdate(static_cast<T&>(o));
+    }
 };
 
 template <class T>
 requires std::derived_from<T, ILoad>
-class LoadSystem : public detail::SystemBase<LoadSystem<T>, ILoadSystem, T, InstanceQueueIndex::Load> {
+class LoadSystem : public detail::SystemBase<LoadSystem<T>, ILoadSystem, T, InstanceQueueIndex::Load>,
+                   public detail::IDirectPass {
     VORN_CLASS(LoadSystem, vorn::RefCounted)
 public:
     void Run(Entity& o) final { Load(detail::CastEntity<T>(o)); }
+    detail::DirectCall Direct() final { return {&CallLoad, static_cast<LoadSystem*>(this), &typeid(T)}; }
 
 protected:
     virtual void Load(T& self) = 0;
+
+private:
+    static void CallLoad(void* system, Entity& o) { static_cast<LoadSystem*>(system)->Load(static_cast<T&>(o)); }
 };
 
 template <class T>

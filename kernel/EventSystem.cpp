@@ -1,5 +1,7 @@
 #include "kernel/EventSystem.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <typeinfo>
 #include <utility>
 
@@ -34,15 +36,37 @@ EventSystem::OneTypeSystems& EventSystem::TypeSystems::GetOrCreateOneTypeSystems
     return *r;
 }
 
-void EventSystem::TypeSystems::ResolveQueueLists() {
+void EventSystem::TypeSystems::ResolvePassLists(OneTypeSystems& record) {
     const vorn::rt::Type* passes[3] = {vorn::rt::TypeOf<IUpdateSystem>(), vorn::rt::TypeOf<ILateUpdateSystem>(),
                                        vorn::rt::TypeOf<ILoadSystem>()};
-    for (auto& slot : typeSystemsMap)
-        for (int i = 0; i < 3; ++i) slot.value->queueLists[i] = slot.value->Map.Get(passes[i]);
+    for (int i = 0; i < 3; ++i) {
+        PassList& list = record.passes[i];
+        list.systems = record.Map.Get(passes[i]);
+        list.exact = nullptr;
+        list.direct.clear();
+        if (list.systems == nullptr) continue;
+        // Direct calls only when every system offers one for the same type;
+        // otherwise every entity goes through Run.
+        const std::type_info* exact = nullptr;
+        for (const SystemEntry& e : *list.systems) {
+            auto* direct = dynamic_cast<detail::IDirectPass*>(e.system);
+            detail::DirectCall call = direct ? direct->Direct() : detail::DirectCall{};
+            if (call.call == nullptr || (exact != nullptr && call.entityType != exact)) {
+                exact = nullptr;
+                list.direct.clear();
+                break;
+            }
+            exact = call.entityType;
+            list.direct.push_back(call);
+        }
+        list.exact = exact;
+    }
 }
 
 EventSystem::EventSystem()
-    : allEvents(vorn::MakeRef<EventTable>()), allInvokes(vorn::MakeRef<InvokeTable>()), typeSystems(vorn::MakeRef<TypeSystems>()) {}
+    : allEvents(vorn::MakeRef<EventTable>()),
+      allInvokes(vorn::MakeRef<InvokeTable>()),
+      typeSystems(vorn::MakeRef<TypeSystems>()) {}
 
 EventSystem::~EventSystem() = default;
 
@@ -64,6 +88,7 @@ void EventSystem::Add(const TypeMap& addTypes) {
     {
         auto table = vorn::MakeRef<TypeSystems>();
         typeSystems = table;
+        ++changes_;
         for (const vorn::rt::Type* type : GetTypes(vorn::rt::TypeOf<ObjectSystemAttribute>())) {
             if (type->IsAbstract()) continue;
             vorn::Ref<vorn::RefCounted> obj = type->Create();
@@ -74,7 +99,7 @@ void EventSystem::Add(const TypeMap& addTypes) {
             int index = static_cast<int>(system->GetInstanceQueueIndex());
             if (index > static_cast<int>(InstanceQueueIndex::None) && index < static_cast<int>(InstanceQueueIndex::Max))
                 record.QueueFlag[index] = true;
-            table->ResolveQueueLists();
+            TypeSystems::ResolvePassLists(record);
         }
     }
 
@@ -141,13 +166,38 @@ void EventSystem::RegisterSystem(Entity& component) {
     OneTypeSystems* record = typeSystems->GetOneTypeSystems(component.GetType());
     if (record == nullptr) return;
     for (int i = 0; i < 3; ++i)
-        if (record->QueueFlag[i]) queues[i].push(component.InstanceId());
+        if (record->QueueFlag[i]) {
+            queues[i].push(component.InstanceId());
+            ++changes_;
+        }
+}
+
+void EventSystem::Settle(FifoRing<std::int64_t>& queue, PassWalk& walk) noexcept {
+    // In place the queue is [kept | dropped | not visited | pushed meanwhile];
+    // the pops and pushes would have left [not visited | kept | pushed].
+    queue.linearize();
+    std::int64_t* ids = queue.data();
+    const size_t size = queue.size();
+    const size_t taken = walk.Taken(), kept = walk.Kept();
+    std::rotate(ids, ids + taken, ids + walk.count);
+    const size_t rest = walk.count - taken;
+    std::copy(ids + walk.count, ids + size, ids + rest + kept);
+    queue.truncate(rest + kept + (size - walk.count));
+    walk.rotating = true;
+    walk.expected = SIZE_MAX;
 }
 
 template <class I>
 void EventSystem::RunPass(int index) {
     FifoRing<std::int64_t>& queue = queues[index];
-    size_t n = queue.size();
+    // A pass already walking this queue (a system started it again) goes
+    // on by rotation, from the state its pops and pushes would have left.
+    if (PassWalk* outer = walks_[index]) {
+        Settle(queue, *outer);
+        walks_[index] = nullptr;
+        ++changes_;
+    }
+    const size_t n = queue.size();
     if (n == 0) return;
     Root* root = Root::Instance();
     if (root == nullptr) throw vorn::NullReferenceException("Root is not registered");
@@ -160,31 +210,129 @@ void EventSystem::RunPass(int index) {
     // Runs of one type skip the look-up: the C++ type is read from the
     // object (no call) and compared with the last one.
     const std::type_info* lastType = nullptr;
-    const SystemList* lastList = nullptr;
+    const PassList* list = nullptr;
+    // With one direct call for the type (the usual case) it is held here;
+    // null sends the entity to the general path below.
+    void (*call)(void*, Entity&) = nullptr;
+    void* system = nullptr;
+    std::uint64_t seen = changes_;
 
-    while (n-- > 0) {
-        std::int64_t id = queue.pop();
+    // The entity to run, or null when its id is dropped (both helpers are
+    // inlined into the two loops below).
+    auto find = [&](std::int64_t id) __attribute__((always_inline))->Entity* {
         Entity* entity = root->Get(id);
-        if (entity == nullptr || entity->IsDisposed()) continue;
+        if (entity == nullptr || entity->IsDisposed()) return nullptr;
+        const std::type_info* type = &typeid(*entity);
+        if (type != lastType) [[unlikely]] {
+            OneTypeSystems* record = table->GetOneTypeSystems(entity->GetType());
+            list = record && record->passes[index].systems ? &record->passes[index] : nullptr;
+            call = nullptr;
+            if (list && list->exact == type && list->direct.size() == 1) {
+                call = list->direct.front().call;
+                system = list->direct.front().system;
+            }
+            lastType = type;
+        }
+        if (call != nullptr) [[likely]]
+            return entity;
+        return list != nullptr ? entity : nullptr;
+    };
+    auto run = [&](Entity & entity) __attribute__((always_inline)) {
+        if (call != nullptr) [[likely]] {
+            try {
+                call(system, entity);
+            } catch (...) {
+                Log::Error(std::current_exception());
+            }
+        } else if (list->exact == lastType) {
+            for (const detail::DirectCall& d : list->direct) {
+                try {
+                    d.call(d.system, entity);
+                } catch (...) {
+                    Log::Error(std::current_exception());
+                }
+            }
+        } else {
+            for (const SystemEntry& e : *list->systems) {
+                I* s = e.As<I>();
+                try {
+                    s->Run(entity);
+                } catch (...) {
+                    Log::Error(std::current_exception());
+                }
+            }
+        }
+    };
+    // After a system ran: a registration swapped the table, or something
+    // touched the queue. True when the pass must go on by rotation.
+    auto changed = [&](PassWalk& walk) -> bool {
+        seen = changes_;
         if (table.Get() != typeSystems.Get()) {
             table = typeSystems;
             lastType = nullptr;
         }
-        const std::type_info* type = &typeid(*entity);
-        if (type != lastType) {
-            OneTypeSystems* record = table->GetOneTypeSystems(entity->GetType());
-            lastList = record ? record->queueLists[index] : nullptr;
-            lastType = type;
-        }
-        if (lastList == nullptr) continue;
-        queue.push(id);
+        if (walk.rotating) return true;
+        if (queue.size() == walk.expected) return false;
+        Settle(queue, walk);
+        return true;
+    };
 
-        for (const SystemEntry& e : *lastList) {
-            I* system = e.As<I>();
-            try {
-                system->Run(*entity);
-            } catch (...) {
-                Log::Error(std::current_exception());
+    PassWalk walk;
+    walk.count = walk.expected = n;
+    walks_[index] = &walk;
+    struct Leave {
+        PassWalk*& slot;
+        PassWalk& walk;
+        ~Leave() {
+            if (slot == &walk) slot = nullptr;
+        }
+    } leave{walks_[index], walk};
+
+    try {
+        // The walk reads the ids in one run (the head only moves when a pass
+        // rotates, so this seldom moves anything).
+        queue.linearize();
+        std::int64_t* const ids = queue.data();
+        std::int64_t* next = ids;
+        std::int64_t* out = ids;
+        std::int64_t* const end = ids + n;
+        walk.base = walk.next = walk.out = reinterpret_cast<std::uintptr_t>(ids);
+        while (next != end) {
+            const std::int64_t id = *next++;
+            Entity* entity = find(id);
+            if (entity == nullptr) continue;
+            if (out + 1 != next) *out = id;
+            ++out;
+            walk.next = reinterpret_cast<std::uintptr_t>(next);
+            walk.out = reinterpret_cast<std::uintptr_t>(out);
+            run(*entity);
+            if (changes_ != seen) [[unlikely]] {
+                if (changed(walk)) break;
+            }
+        }
+        if (!walk.rotating) {
+            queue.truncate(static_cast<size_t>(out - ids));
+            return;
+        }
+    } catch (...) {
+        if (!walk.rotating) Settle(queue, walk);
+        throw;
+    }
+
+    walks_[index] = nullptr;
+    for (size_t left = n - walk.Taken(); left-- > 0;) {
+        Entity* entity = find(queue.front());
+        if (entity == nullptr) {
+            queue.pop();
+            continue;
+        }
+        queue.rotate();
+        run(*entity);
+        if (changes_ != seen) [[unlikely]] {
+            seen = changes_;
+            if (table.Get() != typeSystems.Get()) {
+                table = typeSystems;
+                lastType = nullptr;
             }
         }
     }

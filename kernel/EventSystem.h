@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <tsl/ordered_map.h>
@@ -120,7 +121,11 @@ public:
     }
 
     // Queued instance ids per queue (tests and diagnostics).
-    size_t QueueCount(InstanceQueueIndex index) const { return queues[static_cast<int>(index)].size(); }
+    size_t QueueCount(InstanceQueueIndex index) const {
+        const int i = static_cast<int>(index);
+        const PassWalk* walk = walks_[i];
+        return queues[i].size() - (walk ? walk->Taken() - walk->Kept() : 0);
+    }
 
 private:
     struct SystemEntry {
@@ -143,11 +148,20 @@ private:
     };
     using SystemList = std::vector<SystemEntry>;
 
+    // A pass's list: the systems, and the direct calls that serve entities of
+    // exactly the type `exact` (null when some system offers none).
+    struct PassList {
+        const SystemList* systems = nullptr;
+        const std::type_info* exact = nullptr;
+        std::vector<detail::DirectCall> direct;
+    };
+
     struct OneTypeSystems {
         UnOrderMultiMap<const vorn::rt::Type*, SystemEntry> Map;
         std::array<bool, 3> QueueFlag{};
-        // The lists of the three pass interfaces, resolved after the build.
-        std::array<const SystemList*, 3> queueLists{};
+        // The lists of the three pass interfaces, resolved after each system
+        // is added.
+        std::array<PassList, 3> passes{};
     };
 
     class TypeSystems : public vorn::RefCounted {
@@ -162,7 +176,7 @@ private:
             OneTypeSystems* r = GetOneTypeSystems(type);
             return r ? r->Map.Get(systemType) : nullptr;
         }
-        void ResolveQueueLists();
+        static void ResolvePassLists(OneTypeSystems& record);
 
     private:
         FlatMap<const vorn::rt::Type*, OneTypeSystems*> typeSystemsMap;
@@ -201,6 +215,26 @@ private:
         }
     }
 
+    // A pass walks its queue in place: the ids it keeps stay where they are
+    // (moved up over the ones it drops), which is the order that popping
+    // each and pushing the live ones back gives. When something else touches
+    // the queue meanwhile (a system registers an entity, or starts the same
+    // pass again) or an error leaves the pass, the queue is put into the
+    // state the pops and pushes would have left, and the pass goes on by
+    // rotating it.
+    struct PassWalk {
+        size_t count = 0;     // ids queued when the pass began
+        size_t expected = 0;  // the queue's size while nothing else touches it
+        bool rotating = false;
+        // Where the walk reads and writes, as addresses (the buffer may have
+        // moved when they are read): the ids from base to next are visited,
+        // and those it kept lie from base to out.
+        std::uintptr_t base = 0, next = 0, out = 0;
+        size_t Taken() const noexcept { return (next - base) / sizeof(std::int64_t); }
+        size_t Kept() const noexcept { return (out - base) / sizeof(std::int64_t); }
+    };
+    static void Settle(FifoRing<std::int64_t>& queue, PassWalk& walk) noexcept;
+
     template <class I>
     void RunPass(int index);
 
@@ -220,6 +254,11 @@ private:
     vorn::Ref<InvokeTable> allInvokes;
     vorn::Ref<TypeSystems> typeSystems;
     std::array<FifoRing<std::int64_t>, 3> queues;
+    // The pass walking each queue in place, if any.
+    std::array<PassWalk*, 3> walks_{};
+    // Counts what a running pass must notice after each system: a new
+    // table, an id queued, a pass started again.
+    std::uint64_t changes_ = 0;
 };
 
 // --- templates -------------------------------------------------------------

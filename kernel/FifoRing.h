@@ -2,6 +2,7 @@
 // FIFO queue over a power-of-two ring. A pass that pops and pushes the same
 // number of elements never allocates (a deque would trade blocks).
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <type_traits>
@@ -34,6 +35,34 @@ public:
         head_ = (head_ + 1) & (capacity_ - 1);
         --size_;
         return v;
+    }
+    // Moves the front element to the back: what pop() and push() of it do,
+    // in one step that never allocates (a full ring only moves its head).
+    void rotate() noexcept {
+        // Locals: a store into the buffer may alias the counters for the compiler.
+        const size_t mask = capacity_ - 1, head = head_;
+        T* buf = buf_.get();
+        const size_t tail = (head + size_) & mask;
+        if (tail != head) buf[tail] = std::move(buf[head]);
+        head_ = (head + 1) & mask;
+    }
+    // Raw access for a pass that walks the ring in place: element i behind the
+    // front is data()[(head() + i) & (capacity() - 1)].
+    T* data() noexcept { return buf_.get(); }
+    size_t head() const noexcept { return head_; }
+    size_t capacity() const noexcept { return capacity_; }
+    // Makes the elements contiguous from data()[0], in order.
+    void linearize() noexcept {
+        if (head_ == 0) return;
+        std::rotate(buf_.get(), buf_.get() + head_, buf_.get() + capacity_);
+        head_ = 0;
+    }
+    // Keeps the first n elements (n <= size()).
+    void truncate(size_t n) noexcept {
+        while (size_ > n) {
+            --size_;
+            if constexpr (!std::is_trivially_copyable_v<T>) buf_[(head_ + size_) & (capacity_ - 1)] = T{};
+        }
     }
     void clear() noexcept {
         while (size_ > 0) pop();

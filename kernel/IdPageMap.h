@@ -41,8 +41,14 @@ public:
     size_t size() const noexcept { return size_; }
 
     V* Find(std::int64_t id) const noexcept {
-        Page* page = PageOf(Key(id));
-        if (page == nullptr) return nullptr;
+        const std::uint64_t key = Key(id);
+        Page* page;
+        if (lastKey_ == key) [[likely]] {
+            page = lastPage_;  // never null with a key
+        } else {
+            page = PageOf(key);
+            if (page == nullptr) return nullptr;
+        }
         unsigned i = Index(id);
         return (page->used >> i & 1u) ? &page->slots[i] : nullptr;
     }
@@ -86,7 +92,7 @@ public:
         --size_;
         if (page->used == 0) {
             pages_.Erase(key);
-            if (lastPage_ == page) lastPage_ = nullptr;
+            if (lastPage_ == page) Forget();
             Discard(page);
         }
         if (out) *out = std::move(removed);
@@ -103,7 +109,7 @@ public:
         }
         pages_.clear();
         size_ = 0;
-        lastPage_ = nullptr;
+        Forget();
     }
 
     // Frees the empty pages kept for reuse (memory trimming, measurements).
@@ -135,7 +141,7 @@ private:
     }
 
     Page* PageOf(std::uint64_t key) const noexcept {
-        if (lastPage_ != nullptr && lastKey_ == key) return lastPage_;
+        if (lastKey_ == key) return lastPage_;
         Page* const* p = pages_.Find(key);
         if (p == nullptr) return nullptr;
         lastKey_ = key;
@@ -165,8 +171,14 @@ private:
 
     FlatMap<std::uint64_t, Page*> pages_;
     size_t size_ = 0;
-    // The page of the last look-up: runs of ids skip the directory.
-    mutable std::uint64_t lastKey_ = 0;
+    // The page of the last look-up: runs of ids skip the directory. No id
+    // has the key kNoKey (a key has its top bits clear), so one compare tells.
+    static constexpr std::uint64_t kNoKey = ~std::uint64_t{0};
+    void Forget() noexcept {
+        lastKey_ = kNoKey;
+        lastPage_ = nullptr;
+    }
+    mutable std::uint64_t lastKey_ = kNoKey;
     mutable Page* lastPage_ = nullptr;
 };
 

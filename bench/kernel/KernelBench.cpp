@@ -6,7 +6,7 @@
 //     hands out, with every share of the parent's map and the registry);
 // and one publish to eight handlers and id generation.
 //
-// Targets: pass within 3x the plain loop at 100k; create + dispose under
+// Targets: pass within 2.5x the plain loop at 10k and 100k; create + dispose under
 // 400 ns an entity with at most 2 allocations, flat in N; under 200 bytes an
 // entity with one component.
 

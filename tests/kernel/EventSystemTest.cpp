@@ -81,6 +81,18 @@ protected:
     }
 };
 
+// Filed as an update system without being one: the pass cannot convert it.
+class Misfit : public Entity, public IAwake, public IUpdate {
+    VORN_CLASS(Misfit, Entity)
+};
+class MisfitUpdate : public ISystemType, public vorn::RefCounted {
+    VORN_CLASS(MisfitUpdate, vorn::RefCounted)
+public:
+    const vorn::rt::Type* Type() const override { return vorn::rt::TypeOf<Misfit>(); }
+    const vorn::rt::Type* SystemType() const override { return vorn::rt::TypeOf<IUpdateSystem>(); }
+    InstanceQueueIndex GetInstanceQueueIndex() const override { return InstanceQueueIndex::Update; }
+};
+
 // An entity type whose update system comes with a later registration.
 class Latecomer : public Entity, public IAwake, public IUpdate {
     VORN_CLASS(Latecomer, Entity)
@@ -191,6 +203,8 @@ VORN_TYPE(TwinUpdateSecond);
 VORN_TYPE(Reloader);
 VORN_TYPE(ReloaderUpdate);
 VORN_TYPE(Latecomer);
+VORN_TYPE(Misfit);
+VORN_TYPE(MisfitUpdate).Attr<ObjectSystemAttribute>();
 VORN_TYPE(Tagged).Attr<BaseAttribute>();
 VORN_TYPE(Flagged).Attr<EnableClassAttribute>();
 VORN_TYPE(PingAny).Attr<EventAttribute>(SceneType::None);
@@ -368,6 +382,110 @@ TEST_F(Passes, EntityThatDisposesItselfFromItsOwnUpdate) {
     Events().Update();
     EXPECT_TRUE(Trace().empty());
     EXPECT_EQ(Events().QueueCount(InstanceQueueIndex::Update), 0u);
+}
+
+// The queue after a pass is what popping every id and pushing the live ones
+// back leaves: ids queued by a system stand right behind the entity that
+// queued them, stale ids are gone, and the count seen inside a pass is the
+// count of that queue.
+TEST_F(Passes, QueueOrderIsThatOfPoppingAndPushingBack) {
+    std::vector<Ref<Ticker>> t;
+    for (int i = 0; i < 6; ++i) t.push_back(AddTicker(Scene(), "t" + std::to_string(i)));
+    t[1]->Dispose();  // stale before the pass
+    size_t seenCount = 0;
+    t[2]->onUpdate = [&](Ticker& self) {
+        t[4]->Dispose();  // stale by the time its turn comes
+        AddTicker(*self.Parent(), "a");
+        AddTicker(*self.Parent(), "b");
+    };
+    t[3]->onUpdate = [&](Ticker& self) {
+        seenCount = Events().QueueCount(InstanceQueueIndex::Update);
+        AddTicker(*self.Parent(), "c");
+        self.onUpdate = nullptr;
+        t[2]->onUpdate = nullptr;
+    };
+    Events().Update();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"update:t0", "update:t2", "update:t3", "update:t5"}));
+    // t4 t5 t0 t2 a b t3 while t3 runs, before it queues c.
+    EXPECT_EQ(seenCount, 7u);
+    Trace().clear();
+    Events().Update();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"update:t0", "update:t2", "update:a", "update:b", "update:t3",
+                                                 "update:c", "update:t5"}));
+    EXPECT_EQ(Events().QueueCount(InstanceQueueIndex::Update), 7u);
+}
+
+TEST_F(Passes, ManyIdsQueuedByOneSystemStandBehindIt) {
+    std::vector<Ref<Ticker>> t;
+    for (int i = 0; i < 3; ++i) t.push_back(AddTicker(Scene(), "t" + std::to_string(i)));
+    t[1]->onUpdate = [](Ticker& self) {
+        self.onUpdate = nullptr;
+        for (int i = 0; i < 40; ++i) AddTicker(*self.Parent(), "s" + std::to_string(i));
+    };
+    Events().Update();
+    Trace().clear();
+    Events().Update();
+    std::vector<std::string> expected{"update:t0", "update:t1"};
+    for (int i = 0; i < 40; ++i) expected.push_back("update:s" + std::to_string(i));
+    expected.push_back("update:t2");
+    EXPECT_EQ(Trace(), expected);
+}
+
+TEST_F(Passes, DropsWithoutQueueingKeepTheOrderAndTheCount) {
+    std::vector<Ref<Ticker>> t;
+    for (int i = 0; i < 5; ++i) t.push_back(AddTicker(Scene(), "t" + std::to_string(i)));
+    size_t seenCount = 0;
+    t[0]->onUpdate = [&](Ticker&) { t[1]->Dispose(); };
+    t[2]->onUpdate = [&](Ticker& self) {
+        seenCount = Events().QueueCount(InstanceQueueIndex::Update);
+        self.Dispose();
+    };
+    Events().Update();
+    EXPECT_EQ(seenCount, 4u);  // t1 dropped, t2 still queued while it runs
+    Trace().clear();
+    t[0]->onUpdate = nullptr;
+    Events().Update();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"update:t0", "update:t3", "update:t4"}));
+    EXPECT_EQ(Events().QueueCount(InstanceQueueIndex::Update), 3u);
+}
+
+// A system that starts the pass again: the inner pass runs over the queue as
+// the outer one's pops and pushes have left it, and the outer one then visits
+// what it had not visited.
+TEST_F(Passes, APassStartedFromASystemGoesOnFromTheQueueItLeaves) {
+    std::vector<Ref<Ticker>> t;
+    for (int i = 0; i < 4; ++i) t.push_back(AddTicker(Scene(), "t" + std::to_string(i)));
+    t[1]->onUpdate = [&](Ticker& self) {
+        self.onUpdate = nullptr;
+        t[0]->Dispose();
+        AddTicker(*self.Parent(), "n");
+        Events().Update();
+    };
+    Events().Update();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"update:t0", "update:t1", "update:t2", "update:t3", "update:t1",
+                                                 "update:n", "update:t2", "update:t3"}));
+    Trace().clear();
+    Events().Update();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"update:t1", "update:n", "update:t2", "update:t3"}));
+}
+
+// A system filed under the pass's interface without implementing it ends the
+// pass with the conversion error; the ids not yet visited run first next time.
+TEST_F(Passes, AConversionErrorEndsThePassAndLeavesTheRestQueued) {
+    Ref<Ticker> a = AddTicker(Scene(), "a");
+    Ref<Misfit> misfit = Scene().AddChild<Misfit>();
+    Ref<Ticker> b = AddTicker(Scene(), "b");
+    EXPECT_THROW(Events().Update(), vorn::InvalidCastException);
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"update:a"}));
+    EXPECT_EQ(Events().QueueCount(InstanceQueueIndex::Update), 3u);
+    Trace().clear();
+    EXPECT_THROW(Events().Update(), vorn::InvalidCastException);
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"update:b", "update:a"}));
+    misfit->Dispose();
+    Trace().clear();
+    Events().Update();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"update:b", "update:a"}));
+    EXPECT_EQ(Events().QueueCount(InstanceQueueIndex::Update), 2u);
 }
 
 TEST_F(Passes, AFailingSystemIsLoggedOnceAndTheNextStillRuns) {
