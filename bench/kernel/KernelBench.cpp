@@ -99,7 +99,10 @@ VORN_TYPE(TickHandler<6>).Attr<EventAttribute>(SceneType::None);
 VORN_TYPE(TickHandler<7>).Attr<EventAttribute>(SceneType::None);
 
 // The reference: the same work behind one virtual call per object, each
-// object on its own allocation and as large as a Body.
+// object on its own allocation and as large as a Body. Its Update is kept out
+// of line: g++ otherwise turns the loop into a vtable compare and an inlined
+// increment with no call at all, while the pass must call into the module's
+// code as a game's own virtual Update (defined in its own file) would.
 struct Plain {
     virtual ~Plain() = default;
     virtual void Update() = 0;
@@ -107,7 +110,7 @@ struct Plain {
 struct PlainBody final : Plain {
     long ticks = 0;
     char pad[sizeof(Body) > sizeof(Plain) + sizeof(long) ? sizeof(Body) - sizeof(Plain) - sizeof(long) : 1];
-    void Update() override { ++ticks; }
+    [[gnu::noinline]] void Update() override { ++ticks; }
 };
 
 class SilentLog : public ILog {
