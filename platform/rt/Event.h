@@ -1,6 +1,8 @@
 #pragma once
 // Multicast delegate. Raising iterates a snapshot, so handlers added or
-// removed during a raise change only the next raise.
+// removed during a raise change only the next raise; only a Connection that
+// goes during a raise keeps its handler from running later in it (its owner
+// may be gone).
 //
 // Three ways to take a handler off again:
 //   - the token that Add returns (or a key given to Add);
@@ -27,6 +29,8 @@ class EventCore {
 public:
     virtual ~EventCore() = default;
     virtual void RemoveToken(std::uint64_t token) = 0;
+    // Removes it and, during a raise, keeps the raise from calling it.
+    virtual void DropToken(std::uint64_t token) = 0;
 };
 
 }  // namespace detail
@@ -53,7 +57,7 @@ public:
 
     void Disconnect() noexcept {
         if (token_ == 0) return;
-        if (auto core = core_.lock()) core->RemoveToken(token_);
+        if (auto core = core_.lock()) core->DropToken(token_);
         core_.reset();
         token_ = 0;
     }
@@ -137,10 +141,13 @@ public:
             (*h)(args...);
             return;
         }
-        std::vector<std::shared_ptr<Handler>> snapshot;
+        std::shared_ptr<Core> core = core_;  // a handler may destroy the event
+        std::vector<std::pair<Token, std::shared_ptr<Handler>>> snapshot;
         snapshot.reserve(entries.size());
-        for (auto& e : entries) snapshot.push_back(e.fn);
-        for (auto& h : snapshot) (*h)(args...);
+        for (auto& e : entries) snapshot.emplace_back(e.token, e.fn);
+        RaiseScope scope(*core);
+        for (auto& [token, h] : snapshot)
+            if (!core->Dropped(token)) (*h)(args...);
     }
 
 private:
@@ -153,6 +160,8 @@ private:
     struct Core final : detail::EventCore {
         std::vector<Entry> entries;
         Token next = 0;
+        int raising = 0;
+        std::vector<Token> dropped;  // connections gone during the raises in progress
         void RemoveToken(std::uint64_t t) override {
             for (auto it = entries.begin(); it != entries.end(); ++it)
                 if (it->token == t) {
@@ -160,6 +169,24 @@ private:
                     return;
                 }
         }
+        void DropToken(std::uint64_t t) override {
+            if (raising > 0) dropped.push_back(t);
+            RemoveToken(t);
+        }
+        bool Dropped(Token t) const {
+            for (Token d : dropped)
+                if (d == t) return true;
+            return false;
+        }
+    };
+    struct RaiseScope {
+        explicit RaiseScope(Core& c) noexcept : core(c) { ++core.raising; }
+        ~RaiseScope() {
+            if (--core.raising == 0) core.dropped.clear();
+        }
+        RaiseScope(const RaiseScope&) = delete;
+        RaiseScope& operator=(const RaiseScope&) = delete;
+        Core& core;
     };
 
     Core& Mut() {
