@@ -4,9 +4,12 @@
 // images, loads the module from verified bytes, registers its types with the
 // event system and the window framework and calls VornGame.Hotfix.Entry.Start.
 
+#include <optional>
 #include <string>
 
 #include "platform/assets/AssetObjects.h"
+#include "platform/assets/BundleFile.h"
+#include "platform/assets/ResourcePackage.h"
 #include "platform/rt/Module.h"
 #include "platform/task/Task.h"
 #include "services/AssetManager.h"
@@ -29,8 +32,9 @@ public:
     // holding the metadata images. Nothing in the editor.
     static vorn::task::Task<> LoadCodeAsync();
     // Throws when no module named "VornGame.Hotfix" loads, when a code bundle
-    // does not match its manifest entry, when the module lacks the entry
-    // class, or with whatever the entry's Start throws.
+    // does not match its manifest entry, when two code images are one module,
+    // when the module lacks the entry class, or with whatever the entry's
+    // Start throws.
     static void Start();
     // The entry's ShowPrivacyPolicy, when the module is loaded and has it.
     static void ShowPrivacyPolicy();
@@ -42,7 +46,10 @@ private:
     // A test reset (Engine::Reset) forgets the module and the loaded code assets.
     static const vorn::engine::ResetHook resetHook_;
     using TextAssets = Core::AssetManager::AssetMap<vorn::assets::TextAsset>;
+    static vorn::assets::BundleReader ReadVerifiedBundle();
     static inline const vorn::rt::Module* assembly = nullptr;
+    // Web play: the stored bytes the code bundle was loaded from, until Start checks and loads them.
+    static inline std::optional<vorn::assets::ResourcePackage::StoredBundle> hotfixStored;
     static inline TextAssets hotfixDlls;
     static inline TextAssets aotDlls;
 };

@@ -151,6 +151,8 @@ void BundleLoader::OnUpdate() {
                 mode_->PutWebCache(bundle_.sha256, stored);
             }
             reader_ = mode_->DecodeStoredBundle(bundle_, *stored);
+            // Whoever checks them again (code) finds them here also when the web file cache is off.
+            stored_ = std::move(stored);
             break;
         }
     }
@@ -244,6 +246,7 @@ void BundleLoader::Unload() {
     }
     decoded_.clear();
     reader_.reset();
+    stored_.reset();
 }
 
 // ---- provider ----

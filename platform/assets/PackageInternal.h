@@ -39,6 +39,9 @@ public:
     // Whether one step can finish it: loaded, or its bytes are local (built in, delivered, simulated, cached,
     // in the web memory cache) and no download of it is under way.
     bool IsAtHand() const;
+    // A bundle of the delivery server (web play): the checked stored bytes it was loaded from, kept while it
+    // is loaded. None for other sources.
+    const std::shared_ptr<const Bytes>& StoredBytes() const { return stored_; }
 
 protected:
     void OnUpdate() override;
@@ -51,6 +54,7 @@ private:
     Ref<PlayModeImpl> mode_;
     BundleInfo bundle_;
     std::optional<BundleReader> reader_;
+    std::shared_ptr<const Bytes> stored_;
     Ref<detail::BundleFetch> fetch_;
     bool refetched_ = false;
     std::map<std::string, Decoded> decoded_;

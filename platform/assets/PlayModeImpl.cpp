@@ -404,10 +404,23 @@ std::vector<const BundleInfo*> PlayModeImpl::MissingBundles() const {
 }
 
 BundleReader PlayModeImpl::ReadLocalBundle(const BundleInfo& bundle) const {
+    Bytes stored = ReadLocalStored(bundle);
+    if (stored.size() != bundle.size || Sha256Hex(stored) != bundle.sha256) {
+        // A damaged cache file would otherwise be trusted for ever: drop it, the downloader fetches it again.
+        if (SourceOf(bundle) == BundleSource::Cache) {
+            std::error_code ec;
+            std::filesystem::remove(cache_.BundlePath(bundle), ec);
+        }
+        throw BundleMismatchException("bundle file " + bundle.file +
+                                      " does not match its manifest entry (size or SHA-256)");
+    }
+    return DecodeStoredBundle(bundle, std::move(stored));
+}
+
+Bytes PlayModeImpl::ReadLocalStored(const BundleInfo& bundle) const {
     std::filesystem::path path;
     std::uint64_t offset = 0;
-    const BundleSource source = SourceOf(bundle);
-    switch (source) {
+    switch (SourceOf(bundle)) {
         case BundleSource::Builtin:
             path = builtin_.File(bundle.file);
             break;
@@ -430,16 +443,7 @@ BundleReader PlayModeImpl::ReadLocalBundle(const BundleInfo& bundle) const {
         if (stored.size() < offset) throw FormatException("delivery file shorter than its offset: " + path.string());
         stored.erase(stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(offset));
     }
-    if (stored.size() != bundle.size || Sha256Hex(stored) != bundle.sha256) {
-        // A damaged cache file would otherwise be trusted for ever: drop it, the downloader fetches it again.
-        if (source == BundleSource::Cache) {
-            std::error_code ec;
-            std::filesystem::remove(path, ec);
-        }
-        throw BundleMismatchException("bundle file " + bundle.file +
-                                      " does not match its manifest entry (size or SHA-256)");
-    }
-    return DecodeStoredBundle(bundle, std::move(stored));
+    return stored;
 }
 
 BundleReader PlayModeImpl::DecodeStoredBundle(const BundleInfo& bundle, Bytes stored) const {

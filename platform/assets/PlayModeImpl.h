@@ -66,6 +66,8 @@ public:
     // Reads a local bundle (built-in, cache, delivery) checking size and SHA-256, through the decryption
     // hook when scrambled. Throws with the reason.
     BundleReader ReadLocalBundle(const BundleInfo& bundle) const;
+    // The stored bytes of a local bundle as its file holds them (at most the manifest's size), unchecked.
+    Bytes ReadLocalStored(const BundleInfo& bundle) const;
     // Decodes stored bytes that were already checked against the manifest.
     BundleReader DecodeStoredBundle(const BundleInfo& bundle, Bytes stored) const;
 

@@ -86,6 +86,31 @@ bool ResourcePackage::CheckLocationValid(std::string_view location) const {
            mode_->ActiveManifest()->FindAsset(location) != nullptr;
 }
 
+ResourcePackage::StoredBundle ResourcePackage::GetStoredBundle(const std::string& location) const {
+    const Ref<PlayModeImpl> mode = ReadyMode("GetStoredBundle");
+    const std::shared_ptr<const Manifest> manifest = mode->ActiveManifest();
+    const AssetInfo* asset = manifest ? manifest->FindAsset(location) : nullptr;
+    const BundleInfo* bundle = asset ? manifest->FindBundle(asset->bundle) : nullptr;
+    if (!bundle) throw KeyNotFoundException("package " + packageName_ + " holds no asset " + location);
+    StoredBundle out{*bundle, nullptr};
+    switch (mode->SourceOf(*bundle)) {
+        case BundleSource::Simulated:
+            throw InvalidOperationException("simulated bundle " + bundle->name + " has no stored bytes");
+        case BundleSource::Remote:
+            if (auto it = bundles_.find(bundle->name + "|" + bundle->sha256); it != bundles_.end())
+                out.bytes = it->second->StoredBytes();
+            if (!out.bytes) out.bytes = mode->FindWebCache(bundle->sha256);
+            if (!out.bytes)
+                throw InvalidOperationException("bundle file " + bundle->file +
+                                                " is neither loaded nor in the web file cache");
+            break;
+        default:
+            out.bytes = std::make_shared<const Bytes>(mode->ReadLocalStored(*bundle));
+            break;
+    }
+    return out;
+}
+
 Ref<BundleLoader> ResourcePackage::GetBundleLoader(const BundleInfo& bundle) {
     const std::string key = bundle.name + "|" + bundle.sha256;
     if (auto it = bundles_.find(key); it != bundles_.end() && it->second->Status() != EOperationStatus::Failed)

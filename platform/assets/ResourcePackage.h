@@ -57,6 +57,18 @@ public:
     // Whether the active manifest holds an asset at `location`.
     bool CheckLocationValid(std::string_view location) const;
 
+    // A bundle's stored bytes (still scrambled, as its file or its download holds them) and its entry of the
+    // active manifest, for a caller that checks them itself before it trusts them.
+    struct StoredBundle {
+        BundleInfo bundle;
+        std::shared_ptr<const Bytes> bytes;
+    };
+    // The bundle holding `location`. A local file (built in, cached, delivered) is read now, unchecked; a
+    // bundle of the delivery server (web play) gives the bytes it was loaded from, else those of the web file
+    // cache. Throws KeyNotFoundException for a location the package does not hold, InvalidOperationException
+    // for simulated content and for a web bundle that is neither loaded nor in the web file cache.
+    StoredBundle GetStoredBundle(const std::string& location) const;
+
     Ref<AssetHandle> LoadAssetAsync(const std::string& location, const rt::Type* type = nullptr);
     Ref<SubAssetsHandle> LoadSubAssetsAsync(const std::string& location, const rt::Type* type = nullptr);
     Ref<AllAssetsHandle> LoadAllAssetsAsync(const std::string& location, const rt::Type* type = nullptr);

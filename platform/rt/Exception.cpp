@@ -107,6 +107,8 @@ Exception::Exception(const std::string& message, std::exception_ptr inner)
     frames_ = std::move(st);
 }
 
+Exception::Exception(NoStackTrace, const std::string& message) : std::runtime_error(message), message_(message) {}
+
 std::string Exception::StackTrace() const {
     if (!frames_) return {};
     return Resolve(*static_cast<const backward::StackTrace*>(frames_.get()), 0);

@@ -1,6 +1,7 @@
 #pragma once
 // The exception family. Every exception captures the stack where it was
-// made; the text is resolved only when asked for.
+// made (unless made with NoStackTrace); the text is resolved only when asked
+// for.
 
 #include <exception>
 #include <map>
@@ -11,9 +12,16 @@
 
 namespace vorn {
 
+// Selects the constructor that captures no stack: for exceptions that are
+// control flow rather than faults (a cancellation thrown at a wait).
+struct NoStackTrace {
+    explicit NoStackTrace() = default;
+};
+
 class Exception : public std::runtime_error {
 public:
     explicit Exception(const std::string& message, std::exception_ptr inner = nullptr);
+    Exception(NoStackTrace, const std::string& message);
 
     const std::string& Message() const noexcept { return message_; }
     std::exception_ptr InnerException() const noexcept { return inner_; }

@@ -4,10 +4,13 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -18,6 +21,10 @@ struct Modules {
     std::mutex mutex;
     std::vector<std::unique_ptr<Module>> list;
     std::vector<int> memfds;  // kept open for the life of the process
+    // Name of each module loaded from bytes → the sealed file of its image.
+    std::map<std::string, int, std::less<>> images;
+    // One load from bytes at a time (a library's initialisers may load another).
+    std::recursive_mutex loading;
 };
 
 Modules& M() {
@@ -32,6 +39,23 @@ T ReadAt(std::span<const std::byte> image, std::uint64_t offset) {
     T v;
     std::memcpy(&v, image.data() + offset, sizeof(T));
     return v;
+}
+
+// Whether the sealed file holds exactly `image`.
+bool SameImage(int fd, std::span<const std::byte> image) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) != image.size()) return false;
+    std::vector<std::byte> buffer(std::min<std::size_t>(image.size(), 1u << 16));
+    std::size_t done = 0;
+    while (done < image.size()) {
+        const ssize_t n =
+            ::pread(fd, buffer.data(), std::min(buffer.size(), image.size() - done), static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        if (std::memcmp(buffer.data(), image.data() + done, static_cast<std::size_t>(n)) != 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 }  // namespace
@@ -76,7 +100,9 @@ ModuleStamp ReadModuleStamp(std::span<const std::byte> image) {
     if (eh.e_type != ET_DYN) throw BadImageFormatException("not a shared library");
     if (eh.e_shentsize != sizeof(Elf64_Shdr) || eh.e_shnum == 0 || eh.e_shstrndx >= eh.e_shnum)
         throw BadImageFormatException("bad section table");
-    auto section = [&](unsigned i) { return ReadAt<Elf64_Shdr>(image, eh.e_shoff + std::uint64_t(i) * sizeof(Elf64_Shdr)); };
+    auto section = [&](unsigned i) {
+        return ReadAt<Elf64_Shdr>(image, eh.e_shoff + std::uint64_t(i) * sizeof(Elf64_Shdr));
+    };
     auto names = section(eh.e_shstrndx);
     if (names.sh_offset > image.size() || names.sh_size > image.size() - names.sh_offset)
         throw BadImageFormatException("bad section names");
@@ -103,7 +129,20 @@ const Module& LoadModuleFromBytes(std::span<const std::byte> image) {
     if (stamp.abiStamp != FrameworkAbiStamp())
         throw BadImageFormatException("module " + stamp.name + " was built for " + stamp.abiStamp +
                                       ", this framework is " + FrameworkAbiStamp());
-    if (const Module* loaded = FindModule(stamp.name)) return *loaded;
+    auto& m = M();
+    std::lock_guard loading(m.loading);
+    if (const Module* loaded = FindModule(stamp.name)) {
+        // Types are described once, by the first image of a name: a second one could never be reached.
+        int fd = -1;
+        {
+            std::lock_guard lock(m.mutex);
+            if (auto it = m.images.find(stamp.name); it != m.images.end()) fd = it->second;
+        }
+        if (fd >= 0 && SameImage(fd, image)) return *loaded;
+        throw BadImageFormatException("module " + stamp.name + " is loaded already" +
+                                      (fd < 0 ? " as a library of the application" : " from another image") +
+                                      "; a second image of one name cannot be loaded");
+    }
 
     int fd = memfd_create(stamp.name.c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0) throw IOException(std::string("memfd_create: ") + std::strerror(errno));
@@ -131,7 +170,6 @@ const Module& LoadModuleFromBytes(std::span<const std::byte> image) {
         throw BadImageFormatException("cannot load module " + stamp.name + ": " + (err ? err : "unknown error"));
     }
     {
-        auto& m = M();
         std::lock_guard lock(m.mutex);
         m.memfds.push_back(fd);
     }
@@ -140,6 +178,10 @@ const Module& LoadModuleFromBytes(std::span<const std::byte> image) {
     const ModuleDescriptor* d = fn ? fn() : nullptr;
     if (!d || d->magic != kModuleMagic || stamp.name != d->name || !d->module)
         throw BadImageFormatException("module " + stamp.name + " has no valid descriptor");
+    {
+        std::lock_guard lock(m.mutex);
+        m.images.emplace(stamp.name, fd);
+    }
     return *d->module;
 }
 

@@ -75,8 +75,11 @@ ModuleStamp ReadModuleStamp(std::span<const std::byte> image);
 
 // Loads a module from its bytes: the stamp is checked first, then the bytes
 // go into a sealed memory file that is opened with dlopen. The library is
-// never closed and its file stays open. A module whose name is already
-// loaded is returned as it is.
+// never closed and its file stays open. The same image again gives the module
+// already loaded; another image of a loaded name (or one named like a library
+// of the application) is refused with BadImageFormatException, before it is
+// opened: each type is described once, by the first image, so the code of a
+// second one could not be reached.
 const Module& LoadModuleFromBytes(std::span<const std::byte> image);
 
 }  // namespace vorn::rt

@@ -72,11 +72,24 @@ public:
     Ref<T> await_resume() {
         registration_.Dispose();
         if (!op_) throw NullReferenceException("The awaited operation is null.");
-        if (canceled_ || (!op_->IsDone() && token_.IsCancellationRequested())) ThrowCanceled();
+        if (IsCanceled()) ThrowCanceledHere();
         return std::move(op_);
     }
+    // For awaiting without a throw (see Settle): how the wait ended, then the
+    // operation.
+    Failure TakeFailure() {
+        registration_.Dispose();
+        if (!op_)
+            return Failure::FromError(
+                std::make_exception_ptr(NullReferenceException("The awaited operation is null.")));
+        if (IsCanceled()) return Failure::Canceled();
+        return {};
+    }
+    Ref<T> TakeOperation() noexcept { return std::move(op_); }
 
 private:
+    bool IsCanceled() const noexcept { return canceled_ || (!op_->IsDone() && token_.IsCancellationRequested()); }
+
     Ref<T> op_;
     CancellationToken token_;
     CancellationTokenRegistration registration_;
@@ -84,6 +97,23 @@ private:
     vorn::Event<AsyncOperation&>::Token handler_ = 0;
     bool canceled_ = false;
 };
+
+template <class T>
+class SettleOperationAwaiter {
+public:
+    explicit SettleOperationAwaiter(OperationAwaiter<T>& w) noexcept : waiter_(w) {}
+    bool await_ready() const noexcept { return waiter_.await_ready(); }
+    void await_suspend(std::coroutine_handle<> h) { waiter_.await_suspend(h); }
+    Failure await_resume() { return waiter_.TakeFailure(); }
+
+private:
+    OperationAwaiter<T>& waiter_;
+};
+
+template <class T>
+SettleOperationAwaiter<T> Settle(OperationAwaiter<T>& waiter) noexcept {
+    return SettleOperationAwaiter<T>(waiter);
+}
 
 }  // namespace detail
 
@@ -107,12 +137,17 @@ Task<Ref<T>> ToTask(Ref<T> op, std::function<void(float)> progress = nullptr, Ca
     if (progress) {
         while (!op->IsDone()) {
             progress(op->Progress());
-            co_await Yield(Timing::Update, token);
+            auto frame = Yield(Timing::Update, token);
+            detail::Failure f = co_await detail::Settle(frame);
+            if (f) co_return detail::Fail{std::move(f)};
         }
         progress(1.0f);
         co_return op;
     }
-    co_return co_await WithCancellation(std::move(op), std::move(token));
+    auto wait = WithCancellation(std::move(op), std::move(token));
+    detail::Failure f = co_await detail::Settle(wait);
+    if (f) co_return detail::Fail{std::move(f)};
+    co_return wait.TakeOperation();
 }
 
 template <std::derived_from<AsyncOperation> T>

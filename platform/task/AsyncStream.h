@@ -133,7 +133,10 @@ public:
 private:
     static Task<bool> Next(std::shared_ptr<TakeSource> self, CancellationToken token) {
         if (self->left_ == 0) co_return false;
-        bool has = co_await self->inner_->MoveNextAsync(std::move(token));
+        auto next = self->inner_->MoveNextAsync(std::move(token));
+        co_await Settle(next);
+        if (auto f = FailureOf(next)) co_return Fail{std::move(f)};
+        const bool has = next.GetResult();
         if (has && --self->left_ == 0) self->inner_->Dispose();
         co_return has;
     }
@@ -220,16 +223,22 @@ private:
     explicit AsyncStream(std::shared_ptr<detail::StreamSource<T>> s) : source_(std::move(s)) {}
 
     static Task<> ForEach(AsyncStream stream, std::function<void(const T&)> fn, CancellationToken token) {
-        try {
-            for (;;) {
-                // Not a loop condition: the compiler mishandles co_await there.
-                bool has = co_await stream.MoveNextAsync(token);
-                if (!has) break;
-                fn(stream.Current());
+        for (;;) {
+            // Not a loop condition: the compiler mishandles co_await there.
+            auto next = stream.MoveNextAsync(token);
+            co_await detail::Settle(next);
+            if (auto f = detail::FailureOf(next)) {
+                stream.Dispose();
+                co_await detail::Fail{std::move(f)};
+                co_return;
             }
-        } catch (...) {
-            stream.Dispose();
-            throw;
+            if (!next.GetResult()) break;
+            try {
+                fn(stream.Current());
+            } catch (...) {
+                stream.Dispose();
+                throw;
+            }
         }
         stream.Dispose();
     }

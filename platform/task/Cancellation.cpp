@@ -127,12 +127,10 @@ CancellationTokenSource CancellationTokenSource::CreateLinkedTokenSource(const C
 }
 
 Task<bool> SuppressCancellation(Task<> task) {
-    try {
-        co_await std::move(task);
-        co_return false;
-    } catch (const OperationCanceledException&) {
-    }
-    co_return true;
+    co_await detail::Settle(task);
+    if (task.IsCanceled()) co_return true;
+    if (auto f = detail::FailureOf(task)) co_return detail::Fail{std::move(f)};
+    co_return false;
 }
 
 }  // namespace vorn::task

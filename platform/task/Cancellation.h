@@ -109,7 +109,7 @@ Task<T> WithCancellation(Task<T> task, const CancellationToken& token) {
     task.ContinueWith([source, registration](const Task<T>& t) {
         registration->Dispose();
         if (!t.IsCompletedSuccessfully())
-            source.TrySetException(t.Exception());
+            detail::TrySetFailure(source, detail::FailureOf(t));
         else if constexpr (std::is_void_v<T>)
             source.TrySetResult();
         else
@@ -124,12 +124,10 @@ Task<bool> SuppressCancellation(Task<> task);
 
 template <class T>
 Task<std::pair<bool, T>> SuppressCancellation(Task<T> task) {
-    try {
-        T value = co_await std::move(task);
-        co_return std::pair<bool, T>(false, std::move(value));
-    } catch (const OperationCanceledException&) {
-    }
-    co_return std::pair<bool, T>(true, T{});
+    co_await detail::Settle(task);
+    if (task.IsCanceled()) co_return std::pair<bool, T>(true, T{});
+    if (auto f = detail::FailureOf(task)) co_return detail::Fail{std::move(f)};
+    co_return std::pair<bool, T>(false, detail::TakeResult(std::move(task)));
 }
 
 }  // namespace vorn::task

@@ -52,8 +52,15 @@ public:
     }
     void await_resume() {
         registration_.Dispose();
-        if (canceled_) ThrowCanceled();
+        if (canceled_) ThrowCanceledHere();
         if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+    }
+    // How the wait ended, for awaiting without a throw (see Settle).
+    Failure TakeFailure() noexcept {
+        registration_.Dispose();
+        if (canceled_) return Failure::Canceled();
+        if (error_) return Failure::FromError(std::exchange(error_, nullptr));
+        return {};
     }
 
     Task<> AsTask() && { return Await(std::move(Self())); }
@@ -66,7 +73,7 @@ protected:
 private:
     Derived& Self() noexcept { return static_cast<Derived&>(*this); }
 
-    static Task<> Await(Derived waiter) { co_await std::move(waiter); }
+    static Task<> Await(Derived waiter);
 
     static void Run(LoopNode* node, bool drop) {
         auto* self = static_cast<FrameWaiter*>(node);
@@ -100,6 +107,30 @@ private:
     std::exception_ptr error_;
     bool canceled_ = false;
 };
+
+// Awaits a frame wait without a throw: the co_await gives how it ended.
+template <class Derived>
+class SettleFrameAwaiter {
+public:
+    explicit SettleFrameAwaiter(FrameWaiter<Derived>& w) noexcept : waiter_(w) {}
+    bool await_ready() { return waiter_.await_ready(); }
+    void await_suspend(std::coroutine_handle<> h) { waiter_.await_suspend(h); }
+    Failure await_resume() noexcept { return waiter_.TakeFailure(); }
+
+private:
+    FrameWaiter<Derived>& waiter_;
+};
+
+template <class Derived>
+SettleFrameAwaiter<Derived> Settle(FrameWaiter<Derived>& waiter) noexcept {
+    return SettleFrameAwaiter<Derived>(waiter);
+}
+
+template <class Derived>
+Task<> FrameWaiter<Derived>::Await(Derived waiter) {
+    Failure f = co_await Settle(waiter);
+    if (f) co_await Fail{std::move(f)};
+}
 
 class YieldAwaiter : public FrameWaiter<YieldAwaiter> {
 public:

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "platform/rt/Event.h"
@@ -97,19 +98,25 @@ private:
     };
 
     static Task<T> First(AsyncStream<T> stream, std::function<bool(const T&)> pred, CancellationToken token) {
-        try {
-            for (;;) {
-                bool has = co_await stream.MoveNextAsync(token);
-                if (!has) break;
-                if (pred(stream.Current())) {
-                    T found = stream.Current();
-                    stream.Dispose();
-                    co_return found;
-                }
+        for (;;) {
+            auto next = stream.MoveNextAsync(token);
+            co_await detail::Settle(next);
+            if (auto f = detail::FailureOf(next)) {
+                stream.Dispose();
+                co_return detail::Fail{std::move(f)};
             }
-        } catch (...) {
-            stream.Dispose();
-            throw;
+            if (!next.GetResult()) break;
+            std::optional<T> found;
+            try {
+                if (pred(stream.Current())) found.emplace(stream.Current());
+            } catch (...) {
+                stream.Dispose();
+                throw;
+            }
+            if (found) {
+                stream.Dispose();
+                co_return std::move(*found);
+            }
         }
         throw InvalidOperationException("The value was disposed before it matched.");
     }

@@ -1,6 +1,11 @@
 #include "platform/task/Task.h"
 
+#include <cxxabi.h>
+
 #include <mutex>
+#include <optional>
+#include <string>
+#include <typeinfo>
 
 #include "platform/rt/Console.h"
 #include "platform/task/PlayerLoop.h"
@@ -44,6 +49,24 @@ void RunOnMainThread(std::function<void()> fn) {
         PlayerLoop::PostFromAnyThread(std::move(fn));
 }
 
+// Whether a thrown type is OperationCanceledException or derives from it, read
+// from its type information; empty when only a rethrow can tell (several bases).
+#if defined(__GLIBCXX__)
+std::optional<bool> IsCancellationType(const std::type_info* type) noexcept {
+    static const std::type_info& canceled = typeid(OperationCanceledException);
+    while (type) {
+        if (*type == canceled) return true;
+        if (auto* single = dynamic_cast<const abi::__si_class_type_info*>(type)) {
+            type = single->__base_type;
+            continue;
+        }
+        if (dynamic_cast<const abi::__vmi_class_type_info*>(type)) return std::nullopt;
+        return false;
+    }
+    return false;
+}
+#endif
+
 }  // namespace
 
 namespace detail {
@@ -67,32 +90,38 @@ TaskStatus TaskStateBase::Status() const noexcept {
     }
 }
 
-void TaskStateBase::ThrowIfNotSucceeded() const {
+Failure TaskStateBase::GetFailure() const noexcept {
     switch (status_.load(std::memory_order_acquire)) {
-        case kSucceeded: return;
         case kFaulted:
-        case kCanceled: std::rethrow_exception(error_);
-        default: throw InvalidOperationException("The task has not completed yet.");
+            return {TaskStatus::Faulted, error_};
+        case kCanceled:
+            return {TaskStatus::Canceled, error_};
+        default:
+            return {};
     }
 }
+
+void TaskStateBase::ThrowPending() { throw InvalidOperationException("The task has not completed yet."); }
 
 bool TaskStateBase::TryReserve() noexcept {
     int expected = kPending;
     return status_.compare_exchange_strong(expected, kCompleting, std::memory_order_acq_rel);
 }
 
-void TaskStateBase::PublishError(std::exception_ptr e) noexcept {
-    error_ = std::move(e);
-    Publish(IsCancellation(error_) ? kCanceled : kFaulted);
+void TaskStateBase::PublishError(std::exception_ptr e) noexcept { PublishFailure(Failure::FromError(std::move(e))); }
+
+void TaskStateBase::PublishFailure(Failure f) noexcept {
+    error_ = std::move(f.error);
+    Publish(Code(f.status));
 }
+
+void TaskStateBase::PublishCanceled() noexcept { Publish(kCanceled); }
 
 void TaskStateBase::PublishSuccess() noexcept { Publish(kSucceeded); }
 
-void TaskStateBase::PublishFromCoroutine() noexcept {
-    if (!error_)
-        Publish(kSucceeded);
-    else
-        Publish(IsCancellation(error_) ? kCanceled : kFaulted);
+void TaskStateBase::StoreFailure(Failure f) noexcept {
+    error_ = std::move(f.error);
+    ending_ = Code(f.status);
 }
 
 void TaskStateBase::Publish(int status) noexcept {
@@ -134,12 +163,31 @@ void TaskStateBase::OnCompleted(std::function<void(TaskStateBase&)> fn) {
 void SetUnobservedExceptionHandler(std::function<void(std::exception_ptr)> handler) { Handler() = std::move(handler); }
 
 namespace detail {
-// Set while PlayerLoop::Clear wakes waiters with a cancellation of its own.
-thread_local bool discardingCancellations = false;
-}  // namespace detail
 
-void ReportUnobservedException(std::exception_ptr e) {
-    if (detail::discardingCancellations && IsCancellation(e)) return;
+thread_local bool discardingCancellations = false;
+
+const std::string& CanceledMessage() noexcept {
+    static const std::string message = "The operation was canceled.";
+    return message;
+}
+
+Failure Failure::FromError(std::exception_ptr e) noexcept {
+    const TaskStatus status = IsCancellation(e) ? TaskStatus::Canceled : TaskStatus::Faulted;
+    return {status, std::move(e)};
+}
+
+std::exception_ptr Failure::Exception() const noexcept {
+    if (error || status != TaskStatus::Canceled) return error;
+    try {
+        return MakeCanceledException();
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+void ReportUnobserved(Failure failure) {
+    if (discardingCancellations && failure.status == TaskStatus::Canceled) return;
+    auto e = failure.Exception();
     RunOnMainThread([e = std::move(e)] {
         if (auto& h = Handler())
             h(e);
@@ -148,14 +196,23 @@ void ReportUnobservedException(std::exception_ptr e) {
     });
 }
 
-std::exception_ptr MakeCanceledException() {
-    return std::make_exception_ptr(OperationCanceledException("The operation was canceled."));
+}  // namespace detail
+
+void ReportUnobservedException(std::exception_ptr e) {
+    detail::ReportUnobserved(detail::Failure::FromError(std::move(e)));
 }
 
-void ThrowCanceled() { throw OperationCanceledException("The operation was canceled."); }
+std::exception_ptr MakeCanceledException() {
+    return std::make_exception_ptr(OperationCanceledException(NoStackTrace{}, detail::CanceledMessage()));
+}
+
+void ThrowCanceled() { detail::ThrowCanceledHere(); }
 
 bool IsCancellation(const std::exception_ptr& e) noexcept {
     if (!e) return false;
+#if defined(__GLIBCXX__)
+    if (auto known = IsCancellationType(e.__cxa_exception_type())) return *known;
+#endif
     try {
         std::rethrow_exception(e);
     } catch (const OperationCanceledException&) {

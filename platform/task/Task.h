@@ -10,6 +10,10 @@
 // the thread that completes the task (the main thread unless the body switched
 // to the thread pool).
 //
+// A cancellation travels as a status: no exception is made until a caller's
+// co_await (or GetResult, Exception, the unobserved hook) needs one, and the
+// library's own coroutines pass outcomes on without throwing.
+//
 // Coroutine parameters are taken by value (or Ref): a reference parameter
 // would dangle once the caller's expression ends while the body still waits.
 
@@ -19,6 +23,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -40,12 +45,22 @@ class CompletionSource;
 void SetUnobservedExceptionHandler(std::function<void(std::exception_ptr)> handler);
 void ReportUnobservedException(std::exception_ptr e);
 
-// The OperationCanceledException every canceled wait throws.
+// The OperationCanceledException every canceled wait throws. It captures no
+// stack: a cancellation is control flow, not a fault.
 std::exception_ptr MakeCanceledException();
 [[noreturn]] void ThrowCanceled();
 bool IsCancellation(const std::exception_ptr& e) noexcept;
 
 namespace detail {
+
+const std::string& CanceledMessage() noexcept;
+
+// ThrowCanceled in the caller's own frame: the throw is most of what a
+// canceled co_await costs, and every frame between it and the catch is
+// unwound twice.
+[[noreturn, gnu::always_inline]] inline void ThrowCanceledHere() {
+    throw OperationCanceledException(NoStackTrace{}, CanceledMessage());
+}
 
 template <class T>
 concept Void = std::is_void_v<T>;
@@ -53,6 +68,24 @@ template <class T>
 concept NonVoid = !std::is_void_v<T>;
 
 class TaskStateBase;
+
+// How a task that did not succeed ended. A cancellation needs no exception:
+// `error` is null unless one was thrown or given.
+struct Failure {
+    TaskStatus status = TaskStatus::Succeeded;
+    std::exception_ptr error;
+
+    // A fault, or a cancellation when `e` is an OperationCanceledException.
+    static Failure FromError(std::exception_ptr e) noexcept;
+    static Failure Canceled() noexcept { return {TaskStatus::Canceled, nullptr}; }
+
+    explicit operator bool() const noexcept { return status != TaskStatus::Succeeded; }
+    // The exception to throw or report: the stored one, or a new cancellation.
+    std::exception_ptr Exception() const noexcept;
+};
+
+// Where forgotten tasks report.
+void ReportUnobserved(Failure failure);
 
 // An entry of a task's continuation list. Awaiters embed one (no allocation);
 // callbacks allocate one that the state owns until it runs.
@@ -80,19 +113,32 @@ public:
 
     TaskStatus Status() const noexcept;
     bool IsCompleted() const noexcept { return status_.load(std::memory_order_acquire) >= kSucceeded; }
-    const std::exception_ptr& Error() const noexcept { return error_; }
-    // Rethrows a stored fault; throws InvalidOperationException while pending.
-    void ThrowIfNotSucceeded() const;
+    // How a completed task failed; Succeeded while pending or after success.
+    Failure GetFailure() const noexcept;
+    // Rethrows a stored fault or cancellation (a canceled task without one
+    // throws a new one); throws InvalidOperationException while pending.
+    // Inline, so that the throw starts in the awaiting frame.
+    void ThrowIfNotSucceeded() const {
+        const int status = status_.load(std::memory_order_acquire);
+        if (status == kSucceeded) return;
+        if (status < kSucceeded) ThrowPending();
+        if (status == kCanceled && !error_) ThrowCanceledHere();
+        std::rethrow_exception(error_);
+    }
 
     // Claims the right to complete (first caller wins).
     bool TryReserve() noexcept;
-    // After a successful reserve (or from the owning coroutine): stores the
-    // fault and publishes.
+    // After a successful reserve: stores the outcome and publishes. An error
+    // that is an OperationCanceledException cancels.
     void PublishError(std::exception_ptr e) noexcept;
+    void PublishFailure(Failure f) noexcept;
+    void PublishCanceled() noexcept;
     void PublishSuccess() noexcept;
-    // For the owning coroutine, whose fault was stored by unhandled_exception.
-    void StoreError(std::exception_ptr e) noexcept { error_ = std::move(e); }
-    void PublishFromCoroutine() noexcept;
+    // For the owning coroutine: the outcome its body ended with (stored by
+    // unhandled_exception or Fail), published at its end.
+    void StoreError(std::exception_ptr e) noexcept { StoreFailure(Failure::FromError(std::move(e))); }
+    void StoreFailure(Failure f) noexcept;
+    void PublishFromCoroutine() noexcept { Publish(ending_); }
 
     // False when already completed: the caller continues itself.
     bool TryAddContinuation(Continuation* c) noexcept;
@@ -101,12 +147,17 @@ public:
 
 private:
     static constexpr int kPending = 0, kCompleting = 1, kSucceeded = 2, kFaulted = 3, kCanceled = 4;
+    static int Code(TaskStatus s) noexcept {
+        return s == TaskStatus::Faulted ? kFaulted : s == TaskStatus::Canceled ? kCanceled : kSucceeded;
+    }
     void Publish(int status) noexcept;
+    [[noreturn]] static void ThrowPending();
 
     mutable std::atomic<int> refs_{0};
     std::atomic<int> status_{kPending};
     std::atomic<Continuation*> head_{nullptr};
     std::exception_ptr error_;
+    int ending_ = kSucceeded;  // the owning coroutine's outcome, before it is published
 };
 
 template <class T>
@@ -123,6 +174,8 @@ using StateRef = Ref<TaskState<T>>;
 
 template <class T>
 Task<T> MakeTask(StateRef<T> s) noexcept;
+
+struct TaskAccess;
 
 template <class T>
 class TaskAwaiter : public Continuation {
@@ -168,6 +221,50 @@ struct FinalAwaiter {
     void await_resume() const noexcept {}
 };
 
+// Waits for a task without rethrowing its fault or cancellation; the library's
+// own coroutines read the outcome and pass it on with Fail.
+template <class T>
+class SettleAwaiter : public Continuation {
+public:
+    explicit SettleAwaiter(StateRef<T> s) noexcept : state_(std::move(s)) {}
+
+    bool await_ready() const noexcept { return !state_ || state_->IsCompleted(); }
+    bool await_suspend(std::coroutine_handle<> h) noexcept {
+        handle_ = h;
+        invoke = &Resume;
+        return state_->TryAddContinuation(this);
+    }
+    void await_resume() const noexcept {}
+
+private:
+    static void Resume(Continuation* self, TaskStateBase&) noexcept {
+        static_cast<SettleAwaiter*>(self)->handle_.resume();
+    }
+    StateRef<T> state_;
+    std::coroutine_handle<> handle_;
+};
+
+// Ends a library coroutine with `failure` as a throw out of its body would,
+// without the throw:
+//   Task<T>:  co_return detail::Fail{failure};
+//   Task<>:   co_await detail::Fail{failure}; co_return;
+// (The co_await only stores it; the body must end right after. Destroying
+// the frame from a suspension instead is not safe: g++ 12 then destroys
+// temporaries of earlier co_awaits a second time; for the same reason Fail
+// is not an aggregate: g++ 12 destroys a braced aggregate awaiter twice.)
+struct Fail {
+    explicit Fail(Failure f) noexcept : failure(std::move(f)) {}
+    Failure failure;
+
+    bool await_ready() const noexcept { return false; }
+    template <class P>
+    bool await_suspend(std::coroutine_handle<P> h) noexcept {
+        h.promise().state->StoreFailure(std::move(failure));
+        return false;
+    }
+    void await_resume() const noexcept {}
+};
+
 template <class T>
 struct PromiseBase {
     StateRef<T> state{new TaskState<T>};
@@ -184,6 +281,7 @@ struct TaskPromise : PromiseBase<T> {
     void return_value(U&& v) {
         this->state->value.emplace(std::forward<U>(v));
     }
+    void return_value(Fail f) noexcept { this->state->StoreFailure(std::move(f.failure)); }
 };
 
 template <>
@@ -207,8 +305,9 @@ public:
     bool IsCompletedSuccessfully() const noexcept { return Status() == TaskStatus::Succeeded; }
     bool IsFaulted() const noexcept { return Status() == TaskStatus::Faulted; }
     bool IsCanceled() const noexcept { return Status() == TaskStatus::Canceled; }
-    // The stored fault or cancellation, null otherwise.
-    std::exception_ptr Exception() const noexcept { return state_ ? state_->Error() : nullptr; }
+    // The stored fault or cancellation (a canceled task without a stored one
+    // gives a new OperationCanceledException), null otherwise.
+    std::exception_ptr Exception() const noexcept { return state_ ? state_->GetFailure().Exception() : nullptr; }
 
     // The result of a completed task; rethrows its fault or cancellation,
     // throws InvalidOperationException while pending.
@@ -228,8 +327,7 @@ public:
     void Forget() const {
         if (!state_) return;
         state_->OnCompleted([](detail::TaskStateBase& s) {
-            if (s.Status() == TaskStatus::Faulted || s.Status() == TaskStatus::Canceled)
-                ReportUnobservedException(s.Error());
+            if (auto f = s.GetFailure()) detail::ReportUnobserved(std::move(f));
         });
     }
 
@@ -273,11 +371,17 @@ public:
     static Task FromException(E e) {
         return FromException(std::make_exception_ptr(std::move(e)));
     }
-    static Task FromCanceled() { return FromException(MakeCanceledException()); }
+    static Task FromCanceled() {
+        detail::StateRef<T> s(new detail::TaskState<T>);
+        s->TryReserve();
+        s->PublishCanceled();
+        return Task(std::move(s));
+    }
 
 private:
     friend Task detail::MakeTask<T>(detail::StateRef<T>) noexcept;
     friend class CompletionSource<T>;
+    friend struct detail::TaskAccess;
     explicit Task(detail::StateRef<T> s) noexcept : state_(std::move(s)) {}
 
     detail::StateRef<T> state_;
@@ -323,13 +427,59 @@ public:
     }
     bool TrySetCanceled() const {
         if (!state_->TryReserve()) return false;
-        state_->PublishError(MakeCanceledException());
+        state_->PublishCanceled();
         return true;
     }
 
 private:
+    friend struct detail::TaskAccess;
     detail::StateRef<T> state_;
 };
+
+namespace detail {
+
+struct TaskAccess {
+    template <class T>
+    static const StateRef<T>& State(const Task<T>& t) noexcept {
+        return t.state_;
+    }
+    template <class T>
+    static const StateRef<T>& State(const CompletionSource<T>& s) noexcept {
+        return s.state_;
+    }
+};
+
+template <class T>
+SettleAwaiter<T> Settle(const Task<T>& task) noexcept {
+    return SettleAwaiter<T>(TaskAccess::State(task));
+}
+
+// Succeeded for a task that succeeded (or is pending).
+template <class T>
+Failure FailureOf(const Task<T>& task) noexcept {
+    const auto& s = TaskAccess::State(task);
+    return s ? s->GetFailure() : Failure{};
+}
+
+// Completes `source` the way another task failed; false when it already completed.
+template <class T>
+bool TrySetFailure(const CompletionSource<T>& source, Failure f) noexcept {
+    const auto& s = TaskAccess::State(source);
+    if (!s->TryReserve()) return false;
+    s->PublishFailure(std::move(f));
+    return true;
+}
+
+// The result of a task that succeeded, moved out when nothing else holds it.
+template <NonVoid T>
+T TakeResult(Task<T>&& task) {
+    const auto& s = TaskAccess::State(task);
+    if (!s) return T{};
+    if (s->IsUnique()) return std::move(*s->value);
+    return *s->value;
+}
+
+}  // namespace detail
 
 // A fire-and-forget coroutine: it starts at the call and nobody awaits it; a
 // fault (or cancellation) that escapes it goes to the engine's unhandled-error

@@ -35,7 +35,7 @@ public:
         EnqueueInbox(this);
     }
     void await_resume() const {
-        if (canceled_) ThrowCanceled();
+        if (canceled_) ThrowCanceledHere();
     }
 
 private:

@@ -34,28 +34,29 @@ Task<ResultOrMonostate<T>> AsValueTask(Task<T> task) {
 
 template <class T>
 Task<> IgnoreResult(Task<T> task) {
-    co_await std::move(task);
+    co_await Settle(task);
+    if (auto f = FailureOf(task)) co_await Fail{std::move(f)};
 }
 
-// Awaits every task in turn (all run already), keeping the first fault.
+// Awaits every task in turn (all run already), ending as the first that did
+// not succeed.
 template <class T>
 Task<> AwaitAll(std::vector<Task<T>> tasks) {
-    std::exception_ptr first;
+    const Task<T>* first = nullptr;
     for (auto& t : tasks) {
-        try {
-            co_await t;
-        } catch (...) {
-            if (!first) first = std::current_exception();
-        }
+        co_await Settle(t);
+        if (!first && !t.IsCompletedSuccessfully()) first = &t;
     }
-    if (first) std::rethrow_exception(first);
+    if (first) co_await Fail{FailureOf(*first)};
 }
 
 // Coroutine parameters must not be packs (the compiler cannot copy them
 // into the frame): the variadic form comes here with a tuple.
 template <class... Ts>
 Task<std::tuple<ResultOrMonostate<Ts>...>> WhenAllTuple(std::tuple<Task<Ts>...> tasks) {
-    co_await AwaitAll(std::apply([](auto&... t) { return std::vector<Task<>>{IgnoreResult(t)...}; }, tasks));
+    auto all = AwaitAll(std::apply([](auto&... t) { return std::vector<Task<>>{IgnoreResult(t)...}; }, tasks));
+    co_await Settle(all);
+    if (auto f = FailureOf(all)) co_return Fail{std::move(f)};
     co_return std::apply([](auto&... t) { return std::tuple<ResultOrMonostate<Ts>...>(AsValueTask(t).GetResult()...); },
                          tasks);
 }
@@ -64,7 +65,9 @@ Task<std::tuple<ResultOrMonostate<Ts>...>> WhenAllTuple(std::tuple<Task<Ts>...> 
 
 template <class T>
 Task<std::vector<T>> WhenAll(std::vector<Task<T>> tasks) {
-    co_await detail::AwaitAll(tasks);
+    auto all = detail::AwaitAll(tasks);
+    co_await detail::Settle(all);
+    if (auto f = detail::FailureOf(all)) co_return detail::Fail{std::move(f)};
     std::vector<T> results;
     results.reserve(tasks.size());
     for (auto& t : tasks) results.push_back(t.GetResult());
@@ -98,7 +101,7 @@ auto WhenAny(std::vector<Task<T>> tasks) {
     for (std::size_t i = 0; i < tasks.size(); ++i) {
         tasks[i].ContinueWith([source, i](const Task<T>& t) {
             if (!t.IsCompletedSuccessfully())
-                source.TrySetException(t.Exception());
+                detail::TrySetFailure(source, detail::FailureOf(t));
             else if constexpr (std::is_void_v<T>)
                 source.TrySetResult(i);
             else

@@ -25,16 +25,14 @@ AsyncStream<Unit> ClickStream(Button& button) {
 }
 
 namespace {
+// The button's destruction ends the stream: the wait then ends canceled.
 Task<> NextOf(AsyncStream<Unit> stream, CancellationToken token) {
-    bool clicked = false;
-    try {
-        clicked = co_await stream.MoveNextAsync(token);
-    } catch (...) {
-        stream.Dispose();
-        throw;
-    }
+    auto next = stream.MoveNextAsync(token);
+    co_await task::detail::Settle(next);
     stream.Dispose();
-    if (!clicked) ThrowCanceled();
+    task::detail::Failure f = task::detail::FailureOf(next);
+    if (!f && !next.GetResult()) f = task::detail::Failure::Canceled();
+    if (f) co_await task::detail::Fail{std::move(f)};
 }
 }  // namespace
 

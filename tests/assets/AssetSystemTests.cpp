@@ -357,8 +357,8 @@ TEST_F(HostTest, SwallowedFailuresBecomeWarningsNamingTheFile) {
     auto package = NewPackage();
     ExpectSucceeded(package->InitializeAsync(HostParameters()));
     EXPECT_EQ(package->GetPackageVersion(), "v1");
-    EXPECT_TRUE(Logged(vorn::engine::LogType::Warning, "the cached manifest of version v2 in " +
-                                                           Cache().ManifestDir().string() + " is not used"));
+    EXPECT_TRUE(Logged(vorn::engine::LogType::Warning,
+                       "the cached manifest of version v2 in " + Cache().ManifestDir().string() + " is not used"));
 
     WriteFile(Cache().ManifestFile(VersionFileName(Package)), "../up\n");
     AssetSystem::DestroyAll();
@@ -642,8 +642,17 @@ TEST_F(HostTest, WebPlayFetchesBundlesIntoMemoryAndCachesThemUnlessSwitchedOff) 
             auto hello = package->LoadAssetAsync(Hello);
             ExpectSucceeded(hello);
             EXPECT_EQ(TextOf(hello), "hello v2");
+            // The stored bytes it was loaded from stay at hand for a caller that checks them again: kept by the
+            // loaded bundle, and once it is unloaded only by the web file cache.
+            const auto stored = package->GetStoredBundle(Hello);
+            EXPECT_EQ(stored.bytes->size(), stored.bundle.size);
+            EXPECT_EQ(Sha256Hex(*stored.bytes), stored.bundle.sha256);
             hello->ReleaseHandle();
             package->UnloadUnusedAssets();
+            if (cacheOn)
+                EXPECT_EQ(package->GetStoredBundle(Hello).bytes, stored.bytes);
+            else
+                EXPECT_THROW(package->GetStoredBundle(Hello), InvalidOperationException);
             const std::size_t fetched = server->CountRequests("/v2/texts_*");
             EXPECT_EQ(fetched, (cacheOn && i == 1) ? 0u : 1u) << "cache " << cacheOn << " load " << i;
         }

@@ -5,7 +5,9 @@
 #      downloaded bytes and its Start runs;
 #   2. version 3 changes one bundle: a second run fetches exactly that bundle;
 #   3. a code bundle whose bytes changed after packing is never loaded;
-#   4. a manifest signed by another key is never used.
+#   4. a manifest signed by another key is never used;
+#   5. Web play mode: the module starts from the bytes downloaded into memory, nothing is cached on disk;
+#   6. Web play mode: a code bundle changed on the server is refused, the file named.
 # usage: boot_e2e.sh SOURCE_DIR BIN_DIR CODE_DIR   (CODE_DIR holds Codes/ with the built module)
 set -euo pipefail
 src="$1"; bin="$2"; code="$3"
@@ -45,9 +47,11 @@ pack() {  # pack CONTENT VERSION KEY --builtin DIR | --delivery DIR
         "${code_files[@]}" "$@" >/dev/null
 }
 
-make_app() {  # make_app DIR: application folder with version 1 built in, pointed at this test's server
+make_app() {  # make_app DIR [PLAY_MODE]: application folder with version 1 built in, pointed at this test's server
     mkdir -p "$1"
     cp -r "$src/content/app/." "$1/"
+    # The play mode first, then the address through the packer (it rewrites the same settings file).
+    sed -i -E 's/"playMode": *"[A-Za-z]+"/"playMode": "'"${2:-Host}"'"/' "$1/Resources/GlobalSetting.asset.json"
     "$bin/vorn-pack" set-cdn "$1" "http://127.0.0.1:$NGINX_PORT" >/dev/null
     pack "$src/content" 1 "$work/key" --builtin "$1"
 }
@@ -119,6 +123,25 @@ run_player "$work/app" "$work/data-foreign" "$work/run4.log" 300 --require-start
 check "run 4: the manifest failure box shows" has_line "$work/run4.log" "资源列表更新失败, 请检查网络状态。"
 check "run 4: nothing of the module ran" lacks_line "$work/run4.log" "VornGame.Hotfix started"
 check "run 4: no bundle was fetched under the foreign manifest" [ -z "$(bundle_requests)" ]
+
+# --- 5. Web play mode: the module starts from the bytes downloaded into memory ----------------------
+make_app "$work/app-web" Web
+publish "$src/content" 2 "$work/key"
+: >"$access"
+run_player "$work/app-web" "$work/data-web" "$work/run5.log" 1800 --auto-ok --press-start --require-start
+check "run 5 (web) exits 0 after the module started" rc_is "$work/run5.log" 0
+check "run 5: the module's Start ran" has_line "$work/run5.log" "VornGame.Hotfix started"
+check "run 5: the play mode is Web" has_line "$work/run5.log" "资源系统运行模式：Web"
+check "run 5: the code bundle came from the server" grep -q 'GET /cdn/google/pc/v[^ ]*/codes_[0-9a-f]*\.bundle HTTP[^"]*" 200' "$access"
+check "run 5: no bundle was written to disk" [ -z "$(find "$work/data-web" -name '*.bundle' 2>/dev/null)" ]
+
+# --- 6. Web play mode: a code bundle changed on the server is refused, the file named ----------------
+codes="$(ls "$cdn" | grep '^codes_.*\.bundle$')"
+printf '\x00\x01\x02\x03' | dd of="$cdn/$codes" bs=1 seek=100 conv=notrunc status=none
+run_player "$work/app-web" "$work/data-web-tampered" "$work/run6.log" 600 --auto-ok --press-start --require-start
+check "run 6: the refusal names the code bundle" grep -qE "$codes.*(SHA-256|does not match)" "$work/run6.log"
+check "run 6: nothing of the module ran" lacks_line "$work/run6.log" "VornGame.Hotfix started"
+check "run 6: the player reports the module did not start" rc_is "$work/run6.log" 3
 
 for log in "$work"/run*.log; do
     if [ $failures -gt 0 ]; then echo "===== $log (rc $(cat "$log.rc"))"; tail -n 60 "$log"; fi

@@ -28,12 +28,14 @@
 #include "platform/assets/AssetSystem.h"
 #include "platform/assets/Hashing.h"
 #include "platform/assets/PackageLayout.h"
+#include "platform/http/Request.h"
 #include "platform/l10n/Localization.h"
 #include "platform/rt/HotUpdate.h"
 #include "platform/rt/Module.h"
 #include "services/AssetManager.h"
 #include "services/Define.h"
 #include "tests/common/EngineFixture.h"
+#include "tests/common/FaultServer.h"
 #include "tools/vorn-pack/PackBuilder.h"
 
 namespace CodeLoadTests {
@@ -73,6 +75,9 @@ protected:
     void TearDown() override {
         VornGame::World::Close();
         vorn::assets::AssetSystem::DestroyAll();
+        vorn::assets::AssetSystem::SetWebFileCacheEnabled(true);
+        vorn::http::Client::Shutdown();  // its kept-alive connections would hold the server's stop
+        server.reset();
         vorn::l10n::LocalizationManager::Reset();
         VornGame::Core::Define::IsEditor = false;
         EngineFixture::TearDown();
@@ -99,6 +104,7 @@ protected:
         options.privateKey = vorn::assets::GenerateEd25519KeyPair().privateKey;
         options.builtinAppDir = appDir;
         options.checkModuleStamps = checkModuleStamps;
+        options.deliveryDir = deliveryDir;
         result = vorn::pack::BuildPackage(options);
     }
 
@@ -121,10 +127,34 @@ protected:
         ASSERT_EQ(init->Status(), vorn::assets::EOperationStatus::Succeed) << init->Error();
     }
 
+    // Web play against a loopback server on the delivery folder: the built-in manifest is the active one and
+    // no bundle counts as built in, so every bundle is fetched.
+    void InitializeWeb() {
+        vorn::test::FaultServer::Options options;
+        options.root = deliveryDir;
+        server = std::make_unique<vorn::test::FaultServer>(options);
+        server->Start();
+        auto package = vorn::assets::AssetSystem::CreatePackage("DefaultPackage");
+        vorn::assets::AssetSystem::SetDefaultPackage(package);
+        vorn::assets::WebPlayModeParameters parameters;
+        parameters.decryptionServices = vorn::MakeRef<VornGame::Loader::GameDecryptionServices>();
+        parameters.remoteServices =
+            vorn::MakeRef<VornGame::Loader::RemoteServices>(server->BaseUrl(), server->BaseUrl());
+        auto init = package->InitializeAsync(parameters);
+        ASSERT_TRUE(StepUntil([&] { return init->IsDone(); }));
+        ASSERT_EQ(init->Status(), vorn::assets::EOperationStatus::Succeed) << init->Error();
+    }
+
     // Steps frames until the task completes; rethrows its fault.
     template <class T>
     void Complete(const vorn::task::Task<T>& task) {
         ASSERT_TRUE(StepUntil([&] { return task.IsCompleted(); })) << "task did not complete";
+        task.GetResult();
+    }
+    // The same for work that waits on the loopback server.
+    template <class T>
+    void CompleteReal(const vorn::task::Task<T>& task) {
+        ASSERT_TRUE(StepUntilReal([&] { return task.IsCompleted(); })) << "task did not complete";
         task.GetResult();
     }
 
@@ -151,6 +181,9 @@ protected:
 
     vorn::pack::BuildResult result;
     bool checkModuleStamps = true;
+    // Set before BuildPackage: the package is also written there as the delivery server's folder.
+    std::filesystem::path deliveryDir;
+    std::unique_ptr<vorn::test::FaultServer> server;
 
 private:
     template <class F>

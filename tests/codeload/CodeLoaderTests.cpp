@@ -196,6 +196,83 @@ TEST_F(CodeLoaderTest, ATamperedCodeBundleIsNeverLoaded) {
     }
 }
 
+// Web play: the code bundle is fetched into memory (kept by the web file cache, or by the loaded bundle when
+// the cache is off); the loader checks those bytes and starts the module from them.
+TEST_F(CodeLoaderTest, WebModeStartsTheModuleFromTheDownloadedBytes) {
+    for (const bool cache : {true, false}) {
+        SCOPED_TRACE(cache ? "web file cache on" : "web file cache off");
+        RunInChild([&] {
+            deliveryDir = dataDir.parent_path() / "delivery";
+            BuildStandardPackage();
+            vorn::assets::AssetSystem::SetWebFileCacheEnabled(cache);
+            InitializeWeb();
+            CompleteReal(CodeLoader::LoadCodeAsync());
+            CodeLoader::Start();
+            ASSERT_NE(CodeLoader::Assembly(), nullptr);
+            EXPECT_EQ(LinesWith("VornGame.Hotfix started").size(), 1u);
+            const auto* codes = result.manifest.FindBundle("codes");
+            EXPECT_EQ(server->CountRequests("/" + codes->file), 1u);
+            EXPECT_FALSE(std::filesystem::exists(dataDir / "Sandbox" / "DefaultPackage" / "Bundles"));
+        });
+    }
+}
+
+// Web play: the bytes the loader takes are checked against the manifest before a byte of them is loaded.
+// Bytes that changed after their download's check (here: in memory) are refused, the bundle file named, with
+// the web file cache or without it.
+TEST_F(CodeLoaderTest, WebModeRefusesCodeBytesThatChangedAfterTheirDownload) {
+    for (const bool cache : {true, false}) {
+        SCOPED_TRACE(cache ? "web file cache on" : "web file cache off");
+        RunInChild([&] {
+            deliveryDir = dataDir.parent_path() / "delivery";
+            BuildStandardPackage();
+            vorn::assets::AssetSystem::SetWebFileCacheEnabled(cache);
+            InitializeWeb();
+            CompleteReal(CodeLoader::LoadCodeAsync());
+            const auto held = vorn::assets::AssetSystem::DefaultPackage()->GetStoredBundle(CodeLoader::HotfixLocation);
+            ASSERT_EQ(held.bundle.name, "codes");
+            auto& bytes = const_cast<vorn::assets::Bytes&>(*held.bytes);
+            bytes[bytes.size() / 2] ^= 0x5a;
+            try {
+                CodeLoader::Start();
+                ADD_FAILURE() << "Start accepted code bytes that changed after their download";
+            } catch (const vorn::FormatException& e) {
+                const std::string what = e.what();
+                EXPECT_NE(what.find("code bundle " + held.bundle.file + " does not match its manifest entry"),
+                          std::string::npos)
+                    << what;
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "Start failed otherwise: " << e.what();
+            }
+            EXPECT_EQ(vorn::rt::FindModule("VornGame.Hotfix"), nullptr);
+            EXPECT_EQ(CodeLoader::Assembly(), nullptr);
+        });
+    }
+}
+
+// Two images of the module in the bundle: the runtime cannot serve a second image of a loaded name (its types
+// are those of the first), so the start fails naming both entries, before code of either is loaded.
+TEST_F(CodeLoaderTest, TwoImagesOfTheModuleFailTheStartNamingBoth) {
+    RunInChild([&] {
+        BuildPackage({{"VornGame.Hotfix.dll.bytes", ReadAll(HOTFIX_MODULE_PATH)},
+                      {"VornGame.Hotfix.v2.dll.bytes", ReadAll(NOSTART_MODULE_PATH)}},
+                     {{"vorn_platform.meta.bytes", MetaOf("vorn.Platform")}});
+        InitializeOffline();
+        Complete(CodeLoader::LoadCodeAsync());
+        try {
+            CodeLoader::Start();
+            ADD_FAILURE() << "Start accepted two images of one module";
+        } catch (const vorn::BadImageFormatException& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find("VornGame.Hotfix.dll"), std::string::npos) << what;
+            EXPECT_NE(what.find("VornGame.Hotfix.v2.dll"), std::string::npos) << what;
+        }
+        EXPECT_EQ(vorn::rt::FindModule("VornGame.Hotfix"), nullptr);
+        EXPECT_EQ(CodeLoader::Assembly(), nullptr);
+        EXPECT_TRUE(LinesWith("VornGame.Hotfix started").empty());
+    });
+}
+
 TEST_F(CodeLoaderTest, AModuleBuiltForAnotherAbiIsRefused) {
     std::string image = ReadAll(HOTFIX_MODULE_PATH);
     const auto stamp = image.find("VORNMOD1\nVornGame.Hotfix\n");

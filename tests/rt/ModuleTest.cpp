@@ -39,13 +39,31 @@ TEST(Module, LoadsFromBytesWithSharedTypeIdentity) {
     EXPECT_EQ(attrs[0]->GetType()->GetField("tag")->GetValue(*attrs[0]), "first");
 
     std::vector<std::string> lines;
-    auto sink = vorn::engine::Console::AddSink([&](vorn::engine::LogType, const std::string& s) { lines.push_back(s); });
+    auto sink =
+        vorn::engine::Console::AddSink([&](vorn::engine::LogType, const std::string& s) { lines.push_back(s); });
     greeter->GetStaticMethod("Start")();
     vorn::engine::Console::RemoveSink(sink);
     EXPECT_EQ(lines, std::vector<std::string>{"sample module started"});
 
     // Loading the same module again gives the one already loaded.
     EXPECT_EQ(&vorn::rt::LoadModuleFromBytes(bytes), &m);
+}
+
+// A loaded module's types are described by its first image: another image of that name would run none of its
+// own code, so it is refused rather than answered with the module already there.
+TEST(Module, AnotherImageOfALoadedNameIsRefused) {
+    auto bytes = ReadFile(SAMPLE_MODULE_PATH);
+    const auto& m = vorn::rt::LoadModuleFromBytes(bytes);
+    auto other = bytes;
+    other.push_back(std::byte{0});
+    EXPECT_EQ(vorn::rt::ReadModuleStamp(other).name, "Tests.SampleModule");
+    try {
+        vorn::rt::LoadModuleFromBytes(other);
+        ADD_FAILURE() << "a second image of Tests.SampleModule was accepted";
+    } catch (const vorn::BadImageFormatException& e) {
+        EXPECT_NE(std::string(e.what()).find("Tests.SampleModule is loaded already"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(&vorn::rt::LoadModuleFromBytes(bytes), &m);  // the same image again is the module
 }
 
 TEST(Module, RejectsImagesThatAreNotModulesOfThisFramework) {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/rt/Console.h"
@@ -250,6 +252,100 @@ TEST_F(TaskTest, SuppressCancellationTurnsCancellationIntoAFlag) {
     source.TrySetResult(5);
     EXPECT_EQ(flagged.GetResult(), std::make_pair(false, 5));
     EXPECT_EQ(SuppressCancellation(Task<int>::FromCanceled()).GetResult(), std::make_pair(true, 0));
+}
+
+// What a caller's co_await of `task` sees, with the task's status.
+template <class T>
+Task<> Observe(Task<T> task, std::string& seen) {
+    try {
+        co_await task;
+        seen = "succeeded";
+    } catch (const OperationCanceledException& e) {
+        seen = std::string(task.IsCanceled() ? "canceled" : "?") + ": " + e.Message() +
+               (e.StackTrace().empty() ? "" : " (with stack)");
+    } catch (const std::exception& e) {
+        seen = std::string(task.IsFaulted() ? "faulted" : "?") + ": " + e.what();
+    }
+}
+
+Task<int> Pass(Task<int> t) { co_return co_await t; }
+Task<> Drop(Task<int> t) { co_await t; }
+
+// A cancellation keeps its kind (and its own exception, when it had one) through
+// every combinator; one the library makes for the caller has no stack.
+TEST_F(TaskTest, CancellationsAndFaultsKeepTheirKindThroughTheCombinators) {
+    using Combine = std::function<Task<>(Task<int>, std::string&)>;
+    CompletionSource<int> never;
+    CancellationTokenSource live;
+    const std::pair<const char*, Combine> combinators[] = {
+        {"the task itself", [](Task<int> t, std::string& s) { return Observe(t, s); }},
+        {"a coroutine", [](Task<int> t, std::string& s) { return Observe(Pass(t), s); }},
+        {"WhenAll list",
+         [](Task<int> t, std::string& s) {
+             return Observe(WhenAll(std::vector{Task<int>::FromResult(1), t}), s);
+         }},
+        {"WhenAll mixed", [](Task<int> t, std::string& s) { return Observe(WhenAll(Task<>::CompletedTask(), t), s); }},
+        {"WhenAll voids",
+         [](Task<int> t, std::string& s) { return Observe(WhenAll(Task<>::CompletedTask(), Drop(t)), s); }},
+        {"WhenAny", [&](Task<int> t, std::string& s) { return Observe(WhenAny(t, never.Task()), s); }},
+        {"WithCancellation",
+         [&](Task<int> t, std::string& s) { return Observe(WithCancellation(t, live.Token()), s); }},
+    };
+    const std::pair<std::function<void(CompletionSource<int>&)>, std::string> endings[] = {
+        {[](auto& c) { c.TrySetCanceled(); }, "canceled: The operation was canceled."},
+        {[](auto& c) { c.TrySetException(std::make_exception_ptr(OperationCanceledException("mine"))); },
+         "canceled: mine (with stack)"},
+        {[](auto& c) { c.TrySetException(std::make_exception_ptr(std::runtime_error("bad"))); }, "faulted: bad"},
+    };
+    for (const auto& [name, combine] : combinators) {
+        for (const auto& [end, expected] : endings) {
+            SCOPED_TRACE(std::string(name) + " -> " + expected);
+            CompletionSource<int> source;
+            std::string seen = "pending";
+            auto observer = combine(source.Task(), seen);
+            end(source);
+            EXPECT_EQ(seen, expected);
+            EXPECT_TRUE(observer.IsCompletedSuccessfully());
+        }
+    }
+}
+
+struct CanceledScene : OperationCanceledException {
+    using OperationCanceledException::OperationCanceledException;
+};
+struct CanceledTwice : std::logic_error, OperationCanceledException {
+    CanceledTwice() : std::logic_error("twice"), OperationCanceledException("twice") {}
+};
+
+// The kind is read from the exception's type: derived cancellations cancel,
+// everything else faults, whether stored by hand or thrown out of a body.
+TEST_F(TaskTest, ExceptionsAreSortedIntoCancellationsAndFaultsByType) {
+    const std::tuple<const char*, std::function<void()>, bool> cases[] = {
+        {"OperationCanceledException", [] { throw OperationCanceledException("x"); }, true},
+        {"derived", [] { throw CanceledScene("x"); }, true},
+        {"derived with two bases", [] { throw CanceledTwice(); }, true},
+        {"another vorn exception", [] { throw InvalidOperationException("x"); }, false},
+        {"standard exception", [] { throw std::runtime_error("x"); }, false},
+        {"not a class", [] { throw 42; }, false},
+    };
+    for (const auto& [name, raise, canceled] : cases) {
+        SCOPED_TRACE(name);
+        std::exception_ptr e;
+        try {
+            raise();
+        } catch (...) {
+            e = std::current_exception();
+        }
+        EXPECT_EQ(IsCancellation(e), canceled);
+        const auto expected = canceled ? TaskStatus::Canceled : TaskStatus::Faulted;
+        EXPECT_EQ(Task<>::FromException(e).Status(), expected);
+        auto body = [](std::function<void()> r) -> Task<> {
+            co_await Task<>::CompletedTask();
+            r();
+        };
+        EXPECT_EQ(body(raise).Status(), expected);
+    }
+    EXPECT_FALSE(IsCancellation(nullptr));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/rt/Time.h"
 #include "platform/rt/Event.h"
 #include "platform/rt/Exception.h"
+#include "platform/task/ObservableValue.h"
 #include "platform/task/Tasks.h"
 #include "tests/task/FrameDriver.h"
 
@@ -28,10 +29,14 @@ class TimingTest : public vorn::task::testing::TaskFixture {};
 
 const char* Name(Timing t) {
     switch (t) {
-        case Timing::EarlyUpdate: return "early";
-        case Timing::Update: return "update";
-        case Timing::LateUpdate: return "late";
-        case Timing::EndOfFrame: return "end";
+        case Timing::EarlyUpdate:
+            return "early";
+        case Timing::Update:
+            return "update";
+        case Timing::LateUpdate:
+            return "late";
+        case Timing::EndOfFrame:
+            return "end";
     }
     return "?";
 }
@@ -403,6 +408,43 @@ TEST_F(TimingTest, OperationWaitsCanBeCancelledAndReportProgress) {
     EXPECT_EQ(progress, (std::vector<float>{0.0f, 0.5f, 1.0f}));
     EXPECT_EQ(task.GetResult(), op);
     EXPECT_TRUE(ToTask(Ref<TestOperation>()).IsFaulted());
+}
+
+// The library's own coroutines end canceled by the token they were given,
+// letting go of what they waited on.
+TEST_F(TimingTest, LibraryWaitsEndCanceledByTheirToken) {
+    auto op = MakeRef<TestOperation>();
+    Event<int> values;
+    ObservableValue<int> hp(100);
+    using Start = std::function<std::function<TaskStatus()>(CancellationToken)>;
+    auto status = [](auto task) { return [task] { return task.Status(); }; };
+    const std::pair<const char*, Start> waits[] = {
+        {"ToTask", [&](CancellationToken t) { return status(ToTask(op, t)); }},
+        {"ToTask with progress",
+         [&](CancellationToken t) {
+             return status(ToTask(
+                 op, [](float) {}, t));
+         }},
+        {"ForEachAsync",
+         [&](CancellationToken t) {
+             return status(AsyncStream<int>::FromEvent(values).Take(3).ForEachAsync([](const int&) {}, t));
+         }},
+        {"Take MoveNextAsync",
+         [&](CancellationToken t) { return status(AsyncStream<int>::FromEvent(values).Take(2).MoveNextAsync(t)); }},
+        {"FirstAsync", [&](CancellationToken t) { return status(hp.FirstAsync([](int v) { return v < 40; }, t)); }},
+    };
+    for (const auto& [name, start] : waits) {
+        SCOPED_TRACE(name);
+        CancellationTokenSource cts;
+        auto current = start(cts.Token());
+        StepFrame();
+        EXPECT_EQ(current(), TaskStatus::Pending);
+        cts.Cancel();
+        EXPECT_EQ(current(), TaskStatus::Canceled);
+        EXPECT_EQ(start(cts.Token())(), TaskStatus::Canceled);
+    }
+    EXPECT_TRUE(op->Completed().Empty());
+    EXPECT_TRUE(values.Empty());
 }
 
 TEST_F(TimingTest, StreamTakeDeliversTheFirstValuesThenUnsubscribes) {
