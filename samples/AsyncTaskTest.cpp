@@ -11,18 +11,18 @@
 #include "platform/assets/BundleFile.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Collision.h"
-#include "platform/rt/Console.h"
 #include "platform/engine/DestroyToken.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/SceneManager.h"
-#include "platform/rt/Time.h"
 #include "platform/http/Request.h"
+#include "platform/rt/Console.h"
 #include "platform/rt/Format.h"
-#include "platform/ugui/ButtonClicks.h"
+#include "platform/rt/Time.h"
 #include "platform/task/Delay.h"
 #include "platform/task/ThreadPool.h"
 #include "platform/task/WhenAll.h"
+#include "platform/ugui/ButtonClicks.h"
 
 VORN_TYPE(VornGame::Demo::AsyncTaskTest)
     .Field("testButton", &VornGame::Demo::AsyncTaskTest::testButton)
@@ -158,10 +158,9 @@ void AsyncTaskTest::Start() {
     _LinkedCancellationToken.emplace(
         Source::CreateLinkedTokenSource(_cancellationToken1->Token(), _cancellationToken2->Token()));
 
-    if (Require(testButton, "testButton"))
-        clickListener_ = testButton->onClick.AddListener([this] { OnClickTest().Forget(); });
+    if (Require(testButton, "testButton")) clickTest_ = testButton->onClick.Connect([this] { OnClickTest().Forget(); });
     if (Require(testButton2, "testButton2"))
-        clickListener2_ = testButton2->onClick.AddListener([this] { OnClickTest2().Forget(); });
+        clickTest2_ = testButton2->onClick.Connect([this] { OnClickTest2().Forget(); });
 
     if (Require(ball1, "ball1")) FallTarget(ball1, 2).Forget();
     if (Require(ball2, "ball2")) FallTarget(ball2, 3).Forget();
@@ -169,8 +168,8 @@ void AsyncTaskTest::Start() {
 
 void AsyncTaskTest::OnDestroy() {
     // The buttons may outlive the component: their listeners must not reach it.
-    if (testButton && clickListener_) testButton->onClick.RemoveListener(clickListener_);
-    if (testButton2 && clickListener2_) testButton2->onClick.RemoveListener(clickListener2_);
+    clickTest_.Disconnect();
+    clickTest2_.Disconnect();
     if (_cancellationToken1) _cancellationToken1->Dispose();
     if (_cancellationToken2) _cancellationToken2->Dispose();
     if (_LinkedCancellationToken) _LinkedCancellationToken->Dispose();

@@ -18,6 +18,7 @@
 
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Transform.h"
+#include "platform/rt/Event.h"
 #include "platform/task/AsyncStream.h"
 #include "platform/task/Cancellation.h"
 #include "platform/task/ObservableValue.h"
@@ -69,7 +70,7 @@ private:
 
     // What the first-frame step set up, for the destroy step.
     Token destroyToken_;
-    vorn::Event<>::Token clickListener_ = 0, clickListener2_ = 0;
+    vorn::Connection clickTest_, clickTest2_;
 
     // Logs an error naming a field the scene left empty; false then.
     template <class T>

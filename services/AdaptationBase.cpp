@@ -21,12 +21,13 @@ void AdaptationBase::Awake() {
     vorn::Ref<AdaptationManager> manager = AdaptationManager::Instance();
     if (!manager) return;
     manager_ = manager;
-    // The handler holds the adapter until OnDestroy takes it off, so a raise that runs after an earlier handler
-    // destroyed this adapter still reads valid memory, and skips it.
-    token_ = manager_->onScreenResize.Add([self = vorn::Ref<AdaptationBase>(this)] {
-        if (!self->IsAlive()) return;
+    // A plain pointer: the connection goes with the adapter, and an adapter destroyed by an earlier handler of the
+    // same raise is skipped. The call holds it, as the fitting may destroy its own object.
+    resize_ = manager_->onScreenResize.Connect([this] {
+        vorn::Ref<AdaptationBase> self(this);
+        if (!IsAlive()) return;
         try {
-            self->OnScreenResize();
+            OnScreenResize();
         } catch (...) {
             // One adapter's fault must not keep the others from fitting.
             vorn::engine::Console::Exception(std::current_exception());
@@ -36,8 +37,7 @@ void AdaptationBase::Awake() {
 }
 
 void AdaptationBase::OnDestroy() {
-    if (manager_.Get() == nullptr) return;
-    manager_->onScreenResize.Remove(token_);
+    resize_.Disconnect();
     manager_ = nullptr;
 }
 

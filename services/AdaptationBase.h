@@ -1,6 +1,6 @@
 #pragma once
 // Adapters re-fit their own object whenever the AdaptationManager refreshes: each subscribes to its resize event
-// when it wakes (making the manager when there is none), reacts once at once, and unsubscribes when destroyed.
+// when it wakes (making the manager when there is none), reacts once at once, and is taken off when destroyed.
 // An adapter that wakes after the manager was destroyed does nothing. A design or screen without a usable
 // ratio (zero width or height) leaves the object as it is.
 
@@ -19,7 +19,7 @@ protected:
 
     // The creation hook: subscribe, then the first reaction.
     void Awake() override;
-    // The destruction hook: unsubscribe (also from a manager destroyed before).
+    // The destruction hook: ends the subscription (also to a manager destroyed before) and lets go of the manager.
     void OnDestroy() override;
     virtual void OnScreenResize() = 0;
 
@@ -28,7 +28,7 @@ protected:
 
 private:
     vorn::Ref<AdaptationManager> manager_;
-    vorn::Event<>::Token token_ = 0;
+    vorn::Connection resize_;
 };
 
 // Sets the orthographic size of its object's camera so that the design view (width x height world units)

@@ -64,7 +64,7 @@ protected:
 
 private:
     const vorn::rt::FieldInfo* _fieldInfo = nullptr;
-    vorn::Event<DataBase&>::Token handler_ = 0;
+    vorn::Connection changed_;  // while enabled
 };
 
 template <class T>
@@ -79,7 +79,7 @@ void DataBaseGUIReceiver<T>::Awake() {
 
 template <class T>
 void DataBaseGUIReceiver<T>::OnEnable() {
-    handler_ = DataBase::DataChangedEvent().Add([this](DataBase& db) {
+    changed_ = DataBase::DataChangedEvent().Connect([this](DataBase& db) {
         if (autoChange && &db == static_cast<DataBase*>(GetData().Get())) OnValueChanged();
     });
     OnValueChanged();
@@ -88,8 +88,7 @@ void DataBaseGUIReceiver<T>::OnEnable() {
 
 template <class T>
 void DataBaseGUIReceiver<T>::OnDisable() {
-    DataBase::DataChangedEvent().Remove(handler_);
-    handler_ = 0;
+    changed_.Disconnect();
     OnDisableProc();
 }
 

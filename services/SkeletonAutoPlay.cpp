@@ -13,18 +13,16 @@ void SkeletonAutoPlayBase::Awake() {
     if (!_animation) return;
     _animationName = _animation->StartAnimation();
     _loop = _animation->StartLoop();
-    // A plain pointer: the state lives with the skeleton component, and OnDestroy takes the handler off.
-    _completeToken = _animation->State().Complete().Add([this](vorn::skeleton::TrackAnimation&) {
+    // A plain pointer: the connection goes with this component.
+    _complete = _animation->State().Complete().Connect([this](vorn::skeleton::TrackAnimation&) {
         if (IsAlive()) onCompleteEvent.Invoke();
     });
-    _subscribed = true;
 }
 
 void SkeletonAutoPlayBase::OnEnable() { StartRoutine(Replay()); }
 
 void SkeletonAutoPlayBase::OnDestroy() {
-    if (_subscribed && _animation.Get() != nullptr) _animation->State().Complete().Remove(_completeToken);
-    _subscribed = false;
+    _complete.Disconnect();
     _animation = nullptr;
 }
 

@@ -44,8 +44,7 @@ private:
     vorn::Ref<vorn::skeleton::SkeletonViewBase> _animation;
     std::string _animationName;
     bool _loop = false;
-    vorn::Event<vorn::skeleton::TrackAnimation&>::Token _completeToken = 0;
-    bool _subscribed = false;
+    vorn::Connection _complete;
 };
 
 class SkeletonAutoPlay : public SkeletonAutoPlayBase {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/rt/BoundedJson.h"
 #include "platform/assets/PackageInternal.h"
 #include "platform/assets/ResourcePackage.h"
+#include "platform/rt/BoundedJson.h"
 #include "platform/rt/Console.h"
 #include "platform/rt/Exception.h"
 
@@ -23,10 +23,7 @@ void HandleBase::Bind() {
     if (provider_->IsDone()) {
         OnProviderDone();
     } else {
-        token_ = provider_->Completed().Add([this](task::AsyncOperation&) {
-            token_ = 0;
-            OnProviderDone();
-        });
+        providerDone_ = provider_->Completed().Connect([this](task::AsyncOperation&) { OnProviderDone(); });
     }
 }
 
@@ -50,8 +47,7 @@ void HandleBase::ReleaseHandle() {
     if (released_) return;
     released_ = true;
     Ref<AssetProvider> provider = std::move(provider_);
-    if (token_) provider->Completed().Remove(token_);
-    token_ = 0;
+    providerDone_.Disconnect();
     --provider->handleCount;
     if (!IsDone()) Fail("the handle was released before its load finished");
 }

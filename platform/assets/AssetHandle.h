@@ -12,6 +12,7 @@
 
 #include "platform/assets/AssetObjects.h"
 #include "platform/assets/Operations.h"
+#include "platform/rt/Event.h"
 
 namespace vorn::assets {
 
@@ -41,7 +42,7 @@ private:
     Ref<AssetProvider> provider_;
     std::string location_;
     const rt::Type* type_;
-    std::uint64_t token_ = 0;
+    Connection providerDone_;
     bool released_ = false;
 };
 

@@ -41,6 +41,8 @@ public:
 
     Token AddListener(typename Event<Args...>::Handler handler) { return listeners_.Add(std::move(handler)); }
     void RemoveListener(Token token) { listeners_.Remove(token); }
+    // A listener removed when the returned connection goes (keep it in the listener's owner).
+    Connection Connect(typename Event<Args...>::Handler handler) { return listeners_.Connect(std::move(handler)); }
     // Removes the listeners added by code; the persistent calls stay.
     void RemoveAllListeners() { listeners_.Clear(); }
     std::size_t ListenerCount() const { return listeners_.Count(); }

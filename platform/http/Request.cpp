@@ -917,6 +917,8 @@ bool RequestAwaiter::await_ready() {
 
 void RequestAwaiter::await_suspend(std::coroutine_handle<> h) {
     handle_ = h;
+    // No token kept: the completion takes the handler off before it runs, and it is the only way back in (a
+    // cancel aborts, which completes).
     request_->Completed().Add([this](task::AsyncOperation&) { handle_.resume(); });
     if (token_.CanBeCanceled())
         registration_ = token_.Register([this] {

@@ -5,8 +5,8 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/FrameHooks.h"
 #include "platform/engine/SceneManager.h"
-#include "platform/rt/Time.h"
 #include "platform/rt/Exception.h"
+#include "platform/rt/Time.h"
 
 namespace vorn::pool {
 
@@ -15,7 +15,7 @@ namespace {
 struct SystemState {
     bool initialized = false;
     engine::FrameHooks::Token hook = 0;
-    Event<engine::Scene&>::Token sceneLoaded = 0;
+    Connection sceneLoaded;
     std::map<std::string, Ref<Spawner>> spawners;
     std::vector<Ref<SpawnHandle>> pending;
 };
@@ -46,7 +46,7 @@ void PoolSystem::Initialize() {
     if (s.initialized) return;
     s.initialized = true;
     s.hook = engine::FrameHooks::Add(engine::FramePhase::Update, 40, [] { PoolSystem::Update(); });
-    s.sceneLoaded = engine::SceneManager::SceneLoaded().Add([](engine::Scene&) {
+    s.sceneLoaded = engine::SceneManager::SceneLoaded().Connect([](engine::Scene&) {
         for (auto& spawner : SpawnerSnapshot()) spawner->DropDead();
     });
 }
@@ -57,8 +57,7 @@ void PoolSystem::Destroy() {
     auto& s = S();
     if (s.hook) engine::FrameHooks::Remove(s.hook);
     s.hook = 0;
-    if (s.sceneLoaded) engine::SceneManager::SceneLoaded().Remove(s.sceneLoaded);
-    s.sceneLoaded = 0;
+    s.sceneLoaded.Disconnect();
     s.initialized = false;
     auto spawners = std::move(s.spawners);
     s.spawners.clear();

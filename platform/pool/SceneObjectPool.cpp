@@ -2,10 +2,10 @@
 
 #include "platform/assets/AssetSystem.h"
 #include "platform/engine/Scene.h"
-#include "platform/rt/Time.h"
 #include "platform/pool/SpawnHandle.h"
 #include "platform/pool/Spawner.h"
 #include "platform/rt/Exception.h"
+#include "platform/rt/Time.h"
 
 namespace vorn::pool {
 
@@ -71,10 +71,7 @@ void SceneObjectPool::Begin(bool sync) {
         OnTemplateLoaded();
         return;
     }
-    handleToken_ = handle_->Completed().Add([this](task::AsyncOperation&) {
-        handleToken_ = 0;
-        OnTemplateLoaded();
-    });
+    templateLoaded_ = handle_->Completed().Connect([this](task::AsyncOperation&) { OnTemplateLoaded(); });
 }
 
 std::string SceneObjectPool::CompleteNow() {
@@ -134,8 +131,7 @@ void SceneObjectPool::Destroy() {
     Ref<SceneObjectPool> self(this);
     const bool failed = state_ == State::Failed;
     state_ = State::Destroyed;
-    if (handleToken_) handle_->Completed().Remove(handleToken_);
-    handleToken_ = 0;
+    templateLoaded_.Disconnect();
     if (handle_) handle_->ReleaseHandle();
     handle_.Reset();
     template_.Reset();

@@ -24,6 +24,7 @@
 #include "platform/assets/AssetHandle.h"
 #include "platform/assets/Operations.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/rt/Event.h"
 
 namespace vorn::pool {
 
@@ -107,7 +108,7 @@ private:
     State state_ = State::Loading;
     std::string error_;
     Ref<assets::AssetHandle> handle_;
-    std::uint64_t handleToken_ = 0;
+    Connection templateLoaded_;
     Ref<engine::SceneObject> template_;
     Ref<engine::SceneObject> holder_;
     std::vector<Ref<engine::SceneObject>> idle_;

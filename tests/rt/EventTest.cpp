@@ -109,6 +109,26 @@ TEST_F(Events, AConnectionThatOutlivesItsEventDoesNothing) {
     c.Disconnect();  // no event to reach: nothing happens
 }
 
+TEST_F(Events, AnOwnerThatGoesDuringARaiseIsNotCalledLaterInIt) {
+    struct Owner {
+        std::string name;
+        vorn::Connection connection;
+    };
+    vorn::Event<int> ev;
+    auto late = std::make_unique<Owner>(Owner{"late", {}});
+    ev.Add([&](int v) {
+        seen->push_back("first" + std::to_string(v));
+        late.reset();  // an earlier handler destroys the owner of a later one
+    });
+    // Captures its owner by pointer, as members do: called after the owner went, it reads freed memory.
+    Owner* owner = late.get();
+    late->connection = ev.Connect([owner](int v) { seen->push_back(owner->name + std::to_string(v)); });
+    ev.Add([](int v) { seen->push_back("last" + std::to_string(v)); });
+    ev(1);
+    ev(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"first1", "last1", "first2", "last2"}));
+}
+
 TEST_F(Events, AHandlerMayDisconnectItselfAndTheEventDuringARaise) {
     auto ev = std::make_unique<vorn::Event<int>>();
     vorn::Connection self;
