@@ -5,10 +5,10 @@
 
 #include "boot/GlobalSetting.h"
 #include "platform/assets/Hashing.h"
-#include "platform/engine/Engine.h"
 #include "platform/assets/PackageLayout.h"
 #include "platform/assets/PlayModeImpl.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/Engine.h"
 #include "platform/rt/Console.h"
 #include "platform/rt/Exception.h"
 

@@ -1,7 +1,7 @@
 #include "boot/UIFps.h"
 
-#include "platform/rt/Time.h"
 #include "platform/rt/Format.h"
+#include "platform/rt/Time.h"
 
 template class VornGame::Core::SceneSingleton<VornGame::Loader::UIFps>;
 

@@ -47,9 +47,7 @@ public:
         return true;
     }
     // Removes the id; the removed value is moved into *out when given.
-    bool Erase(std::int64_t id, Value* out = nullptr) {
-        return paged_ ? pages_.Erase(id, out) : table_.Erase(id, out);
-    }
+    bool Erase(std::int64_t id, Value* out = nullptr) { return paged_ ? pages_.Erase(id, out) : table_.Erase(id, out); }
     // Empties the map and returns it to the table form (a pooled map is reused by any parent).
     void clear() {
         if (paged_) {

@@ -211,9 +211,7 @@ private:
         kHasSets = 0x40,  // serialisable sets in the side table (SerialSets)
         kKnown = 0x80,
     };
-    std::uint8_t Markers() const {
-        return (markers_ & kKnown) ? markers_ : LookUpMarkers();
-    }
+    std::uint8_t Markers() const { return (markers_ & kKnown) ? markers_ : LookUpMarkers(); }
     std::uint8_t LookUpMarkers() const;
     template <class T>
     static void SetMarkers(Entity& e) noexcept {

@@ -72,8 +72,7 @@ public:
 
     void Register() final {
         if (instance_ != nullptr)
-            throw vorn::InvalidOperationException("singleton register twice! " +
-                                                  vorn::rt::TypeOf<T>()->Name());
+            throw vorn::InvalidOperationException("singleton register twice! " + vorn::rt::TypeOf<T>()->Name());
         instance_ = static_cast<T*>(this);
     }
     void Destroy() final {

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "platform/rt/Console.h"
 #include "platform/engine/Random.h"
+#include "platform/rt/Console.h"
 #include "platform/rt/Exception.h"
 #include "platform/rt/Format.h"
 #include "platform/ugui/Graphic.h"
@@ -183,7 +183,8 @@ glm::vec2 TestScript::itemSizeFunc_3(int index) {
         // A copy in the scene root that is laid out but never seen.
         auto copy = vorn::engine::Object::Instantiate(templateTextItem->GetSceneObject());
         templateTextItemInstance = vorn::RefCast<RectTransform>(copy->GetTransform());
-        if (!templateTextItemInstance) throw vorn::NullReferenceException("TestScript: templateTextItem is no rectangle");
+        if (!templateTextItemInstance)
+            throw vorn::NullReferenceException("TestScript: templateTextItem is no rectangle");
         copy->SetActive(true);
         templateTextItemInstance->SetLocalScale(glm::vec3(0.0f));
     }

@@ -85,7 +85,9 @@ void AudioManager::PlaySound(const std::string& key) {
     PlaySound(std::move(clip));
 }
 
-void AudioManager::PlaySound(vorn::Ref<vorn::assets::AudioClip> clip) { StartRoutine(PlaySoundNextFrame(std::move(clip))); }
+void AudioManager::PlaySound(vorn::Ref<vorn::assets::AudioClip> clip) {
+    StartRoutine(PlaySoundNextFrame(std::move(clip)));
+}
 
 vorn::engine::Routine AudioManager::PlaySoundNextFrame(vorn::Ref<vorn::assets::AudioClip> clip) {
     co_await vorn::engine::NextFrame{};

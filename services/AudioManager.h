@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/assets/AssetObjects.h"
-#include "platform/media/AudioSource.h"
 #include "platform/engine/Routine.h"
+#include "platform/media/AudioSource.h"
 #include "services/AudioDB.h"
 #include "services/DataSingleton.h"
 

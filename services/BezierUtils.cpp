@@ -56,9 +56,8 @@ vorn::Ref<vorn::tween::PropertyTween> BezierMove::Move(int pointCount, float dt,
 
 vorn::Ref<vorn::tween::PropertyTween> BezierMove::DoBezier(glm::vec3 controlPos, glm::vec3 endPos, float dt,
                                                            int pointCount) {
-    return Move(pointCount, dt, [&](glm::vec3 start, float t) {
-        return BezierUtils::Bezier2(start, controlPos, endPos, t);
-    });
+    return Move(pointCount, dt,
+                [&](glm::vec3 start, float t) { return BezierUtils::Bezier2(start, controlPos, endPos, t); });
 }
 
 vorn::Ref<vorn::tween::PropertyTween> BezierMove::DoBezier(glm::vec3 controlPos1, glm::vec3 controlPos2,

@@ -5,8 +5,7 @@
 
 namespace VornGame::Core {
 
-glm::vec2 CanvasExt::WorldToCanvas(vorn::ugui::Canvas& canvas, glm::vec2 world_position,
-                                   vorn::engine::Camera* camera) {
+glm::vec2 CanvasExt::WorldToCanvas(vorn::ugui::Canvas& canvas, glm::vec2 world_position, vorn::engine::Camera* camera) {
     vorn::Ref<vorn::engine::RectTransform> rect = canvas.GetRectTransform();
     vorn::Ref<vorn::engine::Camera> main;
     if (camera == nullptr || !camera->IsAlive()) {

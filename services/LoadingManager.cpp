@@ -1,7 +1,7 @@
 #include "services/LoadingManager.h"
 
-#include "platform/rt/Console.h"
 #include "platform/engine/Engine.h"
+#include "platform/rt/Console.h"
 
 template class VornGame::Core::SceneSingleton<VornGame::Core::LoadingManager>;
 

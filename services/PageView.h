@@ -17,7 +17,9 @@
 
 namespace VornGame::Core {
 
-class PageView : public vorn::engine::Behaviour, public vorn::ugui::IBeginDragHandler, public vorn::ugui::IEndDragHandler {
+class PageView : public vorn::engine::Behaviour,
+                 public vorn::ugui::IBeginDragHandler,
+                 public vorn::ugui::IEndDragHandler {
     VORN_CLASS(PageView, vorn::engine::Behaviour)
 public:
     float depth = 220;

@@ -8,8 +8,8 @@ namespace VornGame::Core {
 
 using vorn::Ref;
 using vorn::pool::PoolSystem;
-using vorn::pool::SpawnHandle;
 using vorn::pool::Spawner;
+using vorn::pool::SpawnHandle;
 
 const glm::vec3 PoolHelper::defaultPoint = glm::vec3(-1.0f, 0.0f, 0.0f) * 10000.0f;
 

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "platform/rt/Console.h"
-#include "platform/rt/Time.h"
 #include "platform/rt/Exception.h"
 #include "platform/rt/Format.h"
+#include "platform/rt/Time.h"
 #include "services/ResManager.h"
 
 template class VornGame::Core::SceneSingleton<VornGame::Core::PoolManager>;
@@ -60,8 +60,9 @@ vorn::engine::Routine PoolObject::Timer() {
             break;
         default:
             // A value from content outside the enumeration: nothing happens, as for Callback.
-            vorn::engine::Console::Warning(vorn::Format("PoolObject '{0}': unknown stop action {1}, treated as Callback",
-                                                        Name(), static_cast<std::int32_t>(stopAction)));
+            vorn::engine::Console::Warning(
+                vorn::Format("PoolObject '{0}': unknown stop action {1}, treated as Callback", Name(),
+                             static_cast<std::int32_t>(stopAction)));
             break;
     }
 }

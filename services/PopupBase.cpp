@@ -1,9 +1,9 @@
 #include "services/PopupBase.h"
 
-#include "platform/rt/Console.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
+#include "platform/rt/Console.h"
 #include "platform/rt/Exception.h"
 
 namespace VornGame::Core {

@@ -112,8 +112,7 @@ bool PopupManager::IsShowing() {
     return false;
 }
 
-void PopupManager::WorldPointToWorldPointInRectangle(const glm::vec3& worldPoint,
-                                                     const vorn::engine::RectTransform& rt,
+void PopupManager::WorldPointToWorldPointInRectangle(const glm::vec3& worldPoint, const vorn::engine::RectTransform& rt,
                                                      glm::vec3& worldPointInRt) const {
     if (!uiCamera) throw vorn::NullReferenceException("the dialog camera of the PopupManager was destroyed");
     const glm::vec3 screen = uiCamera->WorldToScreenPoint(worldPoint);

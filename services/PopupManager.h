@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include <glm/glm.hpp>
 #include <tsl/ordered_map.h>
+#include <glm/glm.hpp>
 
 #include "platform/engine/Camera.h"
 #include "platform/engine/Transform.h"

@@ -45,10 +45,18 @@ void SpriteAdapter::Adapt(const SpriteInfo& info) const {
 
     bool byWidth;
     switch (info.Model) {
-        case EFillModel::Full: byWidth = viewRatio >= texRatio; break;
-        case EFillModel::WithHeight: byWidth = false; break;
-        case EFillModel::WithWidth: byWidth = true; break;
-        default: byWidth = !(viewRatio >= texRatio); break;
+        case EFillModel::Full:
+            byWidth = viewRatio >= texRatio;
+            break;
+        case EFillModel::WithHeight:
+            byWidth = false;
+            break;
+        case EFillModel::WithWidth:
+            byWidth = true;
+            break;
+        default:
+            byWidth = !(viewRatio >= texRatio);
+            break;
     }
     // A sprite of no size on the fitting side cannot be scaled to anything.
     const float k = byWidth ? viewW / size.x : viewH / size.y;

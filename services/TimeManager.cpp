@@ -6,9 +6,9 @@
 #include <limits>
 #include <vector>
 
-#include "platform/rt/Console.h"
 #include "platform/engine/Engine.h"
 #include "platform/http/Request.h"
+#include "platform/rt/Console.h"
 #include "platform/rt/Format.h"
 #include "services/Debugger.h"
 

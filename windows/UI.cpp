@@ -40,7 +40,8 @@ void UISystem::Remove(UI& self, const std::string& name) { detail::RemoveNamedCh
 
 vorn::Ref<UI> UISystem::Get(UI& self, const std::string& name) {
     if (auto it = self.nameChildren.find(name); it != self.nameChildren.end()) return it->second;
-    if (self.SceneObject().Get() == nullptr) throw vorn::NullReferenceException("UI " + self.Name() + " has no scene object");
+    if (self.SceneObject().Get() == nullptr)
+        throw vorn::NullReferenceException("UI " + self.Name() + " has no scene object");
     vorn::Ref<vorn::engine::Transform> found = self.SceneObject()->GetTransform()->Find(name);
     if (!found) return {};
     vorn::Ref<vorn::engine::SceneObject> child = found->GetSceneObject();

@@ -43,8 +43,8 @@ vorn::Ref<vorn::engine::Transform> UIEventComponentSystem::GetLayer(UIEventCompo
 }
 
 vorn::task::Task<vorn::Ref<UI>> UIEventComponentSystem::OnCreate(UIEventComponent* self,
-                                                                 vorn::Ref<UIComponent> uiComponent,
-                                                                 std::string uiType, UILayer uiLayer) {
+                                                                 vorn::Ref<UIComponent> uiComponent, std::string uiType,
+                                                                 UILayer uiLayer) {
     return detail::CreateThroughEvent<UI>(self != nullptr ? &self->UIEvents : nullptr, CreateErrorPrefix,
                                           std::move(uiComponent), std::move(uiType), uiLayer);
 }

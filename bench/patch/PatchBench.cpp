@@ -197,17 +197,27 @@ Child StartNginx(const fs::path& dir, const fs::path& serve) {
                                           " warn;\nevents { worker_connections 512; }\nhttp {\n"
                                           "  default_type application/octet-stream;\n  access_log off;\n"
                                           "  sendfile on;\n  tcp_nopush on;\n  keepalive_requests 100000;\n"
-                                          "  client_body_temp_path " + (dir / "tmp/body").string() + ";\n"
-                                          "  proxy_temp_path " + (dir / "tmp/proxy").string() + ";\n"
-                                          "  fastcgi_temp_path " + (dir / "tmp/fastcgi").string() + ";\n"
-                                          "  uwsgi_temp_path " + (dir / "tmp/uwsgi").string() + ";\n"
-                                          "  scgi_temp_path " + (dir / "tmp/scgi").string() + ";\n"
-                                          "  server { listen 127.0.0.1:" + std::to_string(port) +
-                                          "; root " + serve.string() + "; }\n}\n");
+                                          "  client_body_temp_path " +
+                                          (dir / "tmp/body").string() +
+                                          ";\n"
+                                          "  proxy_temp_path " +
+                                          (dir / "tmp/proxy").string() +
+                                          ";\n"
+                                          "  fastcgi_temp_path " +
+                                          (dir / "tmp/fastcgi").string() +
+                                          ";\n"
+                                          "  uwsgi_temp_path " +
+                                          (dir / "tmp/uwsgi").string() +
+                                          ";\n"
+                                          "  scgi_temp_path " +
+                                          (dir / "tmp/scgi").string() +
+                                          ";\n"
+                                          "  server { listen 127.0.0.1:" +
+                                          std::to_string(port) + "; root " + serve.string() + "; }\n}\n");
         Child child;
-        child.pid = Spawn({"nginx", "-p", dir.string(), "-c", (dir / "nginx.conf").string(), "-e",
-                           (dir / "logs/error.log").string()},
-                          -1);
+        child.pid = Spawn(
+            {"nginx", "-p", dir.string(), "-c", (dir / "nginx.conf").string(), "-e", (dir / "logs/error.log").string()},
+            -1);
         if (!child.pid) throw std::runtime_error("cannot start nginx (is nginx-light installed?)");
         const auto deadline = Clock::now() + std::chrono::seconds(10);
         while (Clock::now() < deadline) {
@@ -298,7 +308,8 @@ void Prepare() {
         nlohmann::json bundles = nlohmann::json::array();
         for (int i = 0; i < set.bundles; ++i) {
             const std::string name = std::string(set.name) + std::to_string(i);
-            WriteBytes(content / name / "data.bytes", Random(set.bytes, static_cast<std::uint64_t>(i) * 7919 + set.bytes));
+            WriteBytes(content / name / "data.bytes",
+                       Random(set.bytes, static_cast<std::uint64_t>(i) * 7919 + set.bytes));
             bundles.push_back({{"name", name}, {"include", {name + "/**"}}, {"scramble", "none"}, {"builtin", false}});
         }
         WriteText(content / "package.json", nlohmann::json({{"package", set.name}, {"bundles", bundles}}).dump());
@@ -317,7 +328,8 @@ void Prepare() {
         fs::remove_all(content);
     }
     for (auto it = fs::recursive_directory_iterator(w.serve); it != fs::recursive_directory_iterator(); ++it)
-        fs::permissions(it->path(), fs::perms::others_read | (it->is_directory() ? fs::perms::others_exec : fs::perms::none),
+        fs::permissions(it->path(),
+                        fs::perms::others_read | (it->is_directory() ? fs::perms::others_exec : fs::perms::none),
                         fs::perm_options::add);
     fs::permissions(w.serve, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
 
@@ -392,7 +404,8 @@ void Downloader(benchmark::State& state, std::string set, std::string server) {
         auto downloader = s.package->CreateResourceDownloader(10, 3, 60);
         downloader->BeginDownload();
         StepAt60Fps([&] { return downloader->IsDone(); });
-        w.seconds[Key("downloader", set, server)].push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        w.seconds[Key("downloader", set, server)].push_back(
+            std::chrono::duration<double>(Clock::now() - start).count());
         if (downloader->Status() != EOperationStatus::Succeed) {
             state.SkipWithError(downloader->Error().c_str());
             break;
@@ -411,8 +424,8 @@ void Curl(benchmark::State& state, std::string set, std::string server) {
     World& w = W();
     const SetState& s = w.sets.at(set);
     const std::string base = "http://127.0.0.1:" + std::to_string(PortOf(server)) + "/" + set + "/";
-    std::vector<std::string> args = {"curl", "--parallel", "--parallel-max", "10", "-s", "-f", "--output-dir",
-                                     w.curlOut.string()};
+    std::vector<std::string> args = {"curl", "--parallel", "--parallel-max", "10",
+                                     "-s",   "-f",         "--output-dir",   w.curlOut.string()};
     for (const auto& file : s.files) {
         args.push_back("-o");
         args.push_back(file);
@@ -457,7 +470,8 @@ void PlayerPatch(benchmark::State& state) {
         fs::remove_all(work / "data");
         state.ResumeTiming();
         const auto start = Clock::now();
-        auto run = vorn::test::PlayerRun::Start(VORN_PLAYER_PATH, app.AppDir(), work / "data", args, work / "patch.log");
+        auto run =
+            vorn::test::PlayerRun::Start(VORN_PLAYER_PATH, app.AppDir(), work / "data", args, work / "patch.log");
         const int code = run.Wait(120);
         w.seconds["player/patch"].push_back(std::chrono::duration<double>(Clock::now() - start).count());
         if (code != 0) {
@@ -546,13 +560,15 @@ void Report() {
     }
     const double cdnCurl = median(Key("curl", "Small", "vorn-cdn")), nginxCurl = median(Key("curl", "Small", "nginx"));
     if (cdnCurl > 0 && nginxCurl > 0)
-        std::printf("  small set, curl: vorn-cdn serves %.0f files/s, nginx %.0f files/s: %.2f of nginx (target >= 0.50)\n",
-                    Sets[0].bundles / cdnCurl, Sets[0].bundles / nginxCurl, nginxCurl / cdnCurl);
+        std::printf(
+            "  small set, curl: vorn-cdn serves %.0f files/s, nginx %.0f files/s: %.2f of nginx (target >= 0.50)\n",
+            Sets[0].bundles / cdnCurl, Sets[0].bundles / nginxCurl, nginxCurl / cdnCurl);
     const double patch = median("player/patch"), nothing = median("player/nothing");
     if (patch > 0)
-        std::printf("  player: patch of the demo content + %d x 4 KiB bundles from nginx: %.0f ms for the whole run; "
-                    "the same start with nothing to fetch: %.0f ms; the patch itself about %.0f ms\n",
-                    PlayerSmallBundles, patch * 1000, nothing * 1000, (patch - nothing) * 1000);
+        std::printf(
+            "  player: patch of the demo content + %d x 4 KiB bundles from nginx: %.0f ms for the whole run; "
+            "the same start with nothing to fetch: %.0f ms; the patch itself about %.0f ms\n",
+            PlayerSmallBundles, patch * 1000, nothing * 1000, (patch - nothing) * 1000);
     for (const CheckSpec& check : Checks) {
         auto full = w.checkSeconds.find({check.bundles, true}), kept = w.checkSeconds.find({check.bundles, false});
         if (full != w.checkSeconds.end())

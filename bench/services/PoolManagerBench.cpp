@@ -22,8 +22,8 @@
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneManager.h"
-#include "platform/rt/Time.h"
 #include "platform/rt/Module.h"
+#include "platform/rt/Time.h"
 #include "platform/task/PlayerLoop.h"
 #include "services/PoolManager.h"
 #include "services/ResManager.h"
@@ -108,7 +108,8 @@ void Prepare() {
     WriteText(app / "app.json", R"({"scenes": ["Main"]})");
     WriteText(app / "Scenes/Main.scene.json", R"({"objects": []})");
     WriteText(app / "Resources/Templates/Soldier.template.json", SoldierTemplate);
-    WriteText(app / "Resources/Templates/Spark.template.json", R"({"components": [{"type": "VornGame.Core.PoolObject"}]})");
+    WriteText(app / "Resources/Templates/Spark.template.json",
+              R"({"components": [{"type": "VornGame.Core.PoolObject"}]})");
     WriteText(app / "Resources/ResManager.asset.json", R"({"type": "VornGame.Core.ResManager", "fields": {
         "resDic": {"dic": [{"key": "SceneObject", "values": [
             {"resource": "Templates/Soldier"}, {"resource": "Templates/Spark"}]}]}}})");
@@ -252,8 +253,10 @@ int main(int argc, char** argv) {
             "cold instantiate + destroy %.2f ms (%.2f ms)   reuse is %.1fx cheaper (%.1fx)\n",
             Copies, reuse * 1000, reuseOps * 1000, cold * 1000, coldOps * 1000, cold / reuse, coldOps / reuseOps);
     if (!s.keepPass.empty())
-        std::printf("clean-up pass over %d idle entries: %.2f ms keeping all; %.2f ms expiring the older half, with their destruction\n", IdleEntries,
-                    Median(s.keepPass) * 1000, Median(s.expirePass) * 1000);
+        std::printf(
+            "clean-up pass over %d idle entries: %.2f ms keeping all; %.2f ms expiring the older half, with their "
+            "destruction\n",
+            IdleEntries, Median(s.keepPass) * 1000, Median(s.expirePass) * 1000);
     benchmark::Shutdown();
     Cleanup();
     return 0;

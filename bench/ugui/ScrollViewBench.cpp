@@ -86,9 +86,8 @@ struct List {
             ++sizeCalls;
             return glm::vec2(400, heights[std::size_t(i)]);
         });
-        view->SetUpdateFunc([](int i, RectTransform& it) {
-            it.GetChild(0)->GetComponent<Text>()->text = "row " + std::to_string(i);
-        });
+        view->SetUpdateFunc(
+            [](int i, RectTransform& it) { it.GetChild(0)->GetComponent<Text>()->text = "row " + std::to_string(i); });
         view->UpdateData(true);
     }
     ~List() { Object::DestroyImmediate(canvas); }
@@ -111,8 +110,7 @@ std::map<std::string, double>& Baselines() {
 void Finish(benchmark::State& state, const std::string& name, double seconds, const List& list) {
     const double perIteration = seconds / double(state.iterations());
     if (state.range(0) == 1000) Baselines()[name] = perIteration;
-    if (auto it = Baselines().find(name); it != Baselines().end())
-        state.counters["vs_1k"] = perIteration / it->second;
+    if (auto it = Baselines().find(name); it != Baselines().end()) state.counters["vs_1k"] = perIteration / it->second;
     state.counters["live"] = list.view->LiveItemCount();
 }
 
@@ -153,9 +151,7 @@ void AppendRow(benchmark::State& state, bool extended) {
     });
 }
 
-void Sizes(benchmark::internal::Benchmark* b) {
-    b->Arg(1000)->Arg(50000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-}
+void Sizes(benchmark::internal::Benchmark* b) { b->Arg(1000)->Arg(50000)->Arg(1000000)->Unit(benchmark::kMicrosecond); }
 
 BENCHMARK_CAPTURE(FullRefresh, plain, false)->Apply(Sizes);
 BENCHMARK_CAPTURE(FullRefresh, extended, true)->Apply(Sizes);

@@ -5,10 +5,10 @@
 #include <map>
 #include <optional>
 
-#include "platform/rt/BoundedJson.h"
 #include "platform/engine/Application.h"
-#include "platform/rt/Time.h"
+#include "platform/rt/BoundedJson.h"
 #include "platform/rt/Exception.h"
+#include "platform/rt/Time.h"
 
 namespace vorn::analytics {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/rt/BoundedJson.h"
 #include "platform/engine/ObjectDescription.h"
+#include "platform/rt/BoundedJson.h"
 #include "platform/rt/Module.h"
 
 VORN_TYPE(vorn::assets::Asset);

@@ -37,7 +37,7 @@ class StoreJob;
 class BundleFetch : public RefCounted {
 public:
     struct Options {
-        int retries = 3;  // further attempts after the first
+        int retries = 3;   // further attempts after the first
         int timeout = 60;  // seconds without bytes, and the window of the low-speed floor
         std::shared_ptr<http::Limiter> limiter;
     };

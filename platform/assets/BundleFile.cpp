@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "platform/rt/BoundedJson.h"
 #include "platform/assets/PngDecode.h"
 #include "platform/assets/SafeName.h"
+#include "platform/rt/BoundedJson.h"
 #include "platform/rt/Exception.h"
 
 namespace vorn::assets {

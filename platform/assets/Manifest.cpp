@@ -3,8 +3,8 @@
 #include <functional>
 #include <unordered_set>
 
-#include "platform/rt/BoundedJson.h"
 #include "platform/assets/SafeName.h"
+#include "platform/rt/BoundedJson.h"
 #include "platform/rt/Exception.h"
 
 namespace vorn::assets {

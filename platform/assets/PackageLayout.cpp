@@ -13,8 +13,8 @@
 #include <thread>
 #include <unordered_set>
 
-#include "platform/rt/BoundedJson.h"
 #include "platform/assets/SafeName.h"
+#include "platform/rt/BoundedJson.h"
 #include "platform/rt/Exception.h"
 
 namespace vorn::assets {

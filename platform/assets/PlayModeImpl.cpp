@@ -11,11 +11,11 @@
 #include <set>
 #include <system_error>
 
-#include "platform/rt/BoundedJson.h"
 #include "platform/assets/BundleFetch.h"
 #include "platform/assets/Hashing.h"
 #include "platform/assets/SafeName.h"
 #include "platform/engine/Application.h"
+#include "platform/rt/BoundedJson.h"
 #include "platform/rt/Console.h"
 #include "platform/rt/Exception.h"
 

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <set>
 
-#include "platform/rt/Console.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Resources.h"
-#include "platform/rt/Time.h"
+#include "platform/rt/Console.h"
 #include "platform/rt/Exception.h"
+#include "platform/rt/Time.h"
 
 VORN_TYPE(vorn::engine::AnimatorController)
     .Field("parameters", &vorn::engine::AnimatorController::parameters)

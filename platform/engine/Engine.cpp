@@ -18,9 +18,9 @@
 #include "platform/engine/ObjectDescription.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/SceneManager.h"
-#include "platform/rt/Time.h"
 #include "platform/rt/Exception.h"
 #include "platform/rt/ResetHooks.h"
+#include "platform/rt/Time.h"
 #include "platform/task/PlayerLoop.h"
 
 namespace vorn::engine {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "platform/engine/Behaviour.h"
-#include "platform/rt/Console.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
+#include "platform/rt/Console.h"
 
 namespace vorn::engine {
 

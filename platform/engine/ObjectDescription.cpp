@@ -7,10 +7,10 @@
 #include <sstream>
 #include <typeinfo>
 
-#include "platform/rt/BoundedJson.h"
 #include "platform/engine/EngineInternal.h"
 #include "platform/engine/Layers.h"
 #include "platform/engine/Scene.h"
+#include "platform/rt/BoundedJson.h"
 #include "platform/rt/Exception.h"
 
 namespace vorn::engine {
@@ -106,7 +106,8 @@ void Build(const json& d, SceneObject* parent, Ref<SceneObject>& out, const std:
 
     if (auto* a = Member(d, "active", json::value_t::boolean, here)) obj->SetActive(a->get<bool>());
     if (auto* l = Member(d, "layer", json::value_t::number_integer, here)) {
-        if (!(l->get<long long>() >= 0 && l->get<long long>() < Layers::kCount)) Fail(here, "'layer' must be from 0 to 31");
+        if (!(l->get<long long>() >= 0 && l->get<long long>() < Layers::kCount))
+            Fail(here, "'layer' must be from 0 to 31");
         obj->SetLayer(l->get<int>());
     }
     if (auto* g = Member(d, "tag", json::value_t::string, here)) obj->SetTag(g->get<std::string>());

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/rt/Console.h"
-#include "platform/rt/Time.h"
 #include "platform/rt/Exception.h"
+#include "platform/rt/Time.h"
 #include "platform/task/AsyncOperation.h"
 
 namespace vorn::engine {

@@ -1,7 +1,7 @@
 #include "platform/engine/SettingsAsset.h"
 
-#include "platform/rt/Console.h"
 #include "platform/engine/Resources.h"
+#include "platform/rt/Console.h"
 #include "platform/rt/Exception.h"
 
 VORN_TYPE(vorn::engine::SettingsAsset);

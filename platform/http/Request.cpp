@@ -18,9 +18,9 @@
 
 #include <fmt/format.h>
 
-#include "platform/rt/Console.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/FrameHooks.h"
+#include "platform/rt/Console.h"
 #include "platform/rt/Exception.h"
 #include "platform/rt/SafeText.h"
 

@@ -65,9 +65,8 @@ std::optional<E> EnumParse(std::string_view name) {
 }  // namespace vorn::rt
 
 #define VORN_ENUM_ENTRY_(E, m) ::vorn::rt::EnumEntry{static_cast<long long>(E::m), #m},
-#define VORN_ENUM(E, ...)                                                             \
-    [[maybe_unused]] inline std::span<const ::vorn::rt::EnumEntry> VornEnumEntries(E) { \
-        static const ::vorn::rt::EnumEntry entries[] = {                              \
-            VORN_PP_FOR_EACH(VORN_ENUM_ENTRY_, E, __VA_ARGS__)};                      \
-        return entries;                                                               \
+#define VORN_ENUM(E, ...)                                                                                    \
+    [[maybe_unused]] inline std::span<const ::vorn::rt::EnumEntry> VornEnumEntries(E) {                      \
+        static const ::vorn::rt::EnumEntry entries[] = {VORN_PP_FOR_EACH(VORN_ENUM_ENTRY_, E, __VA_ARGS__)}; \
+        return entries;                                                                                      \
     }

@@ -68,13 +68,20 @@ int ParsePrecision(std::string_view digits, int fallback) {
 
 std::string FormatArg::Text() const {
     switch (kind_) {
-        case Kind::Null: return {};
-        case Kind::Bool: return i_ ? "True" : "False";
-        case Kind::Int: return std::to_string(i_);
-        case Kind::UInt: return std::to_string(u_);
-        case Kind::Float: return fmt::format("{}", static_cast<float>(d_));
-        case Kind::Double: return fmt::format("{}", d_);
-        case Kind::String: return s_;
+        case Kind::Null:
+            return {};
+        case Kind::Bool:
+            return i_ ? "True" : "False";
+        case Kind::Int:
+            return std::to_string(i_);
+        case Kind::UInt:
+            return std::to_string(u_);
+        case Kind::Float:
+            return fmt::format("{}", static_cast<float>(d_));
+        case Kind::Double:
+            return fmt::format("{}", d_);
+        case Kind::String:
+            return s_;
     }
     return {};
 }
@@ -82,7 +89,9 @@ std::string FormatArg::Text() const {
 std::string FormatArg::Text(std::string_view specifier) const {
     if (specifier.empty() || kind_ == Kind::Null || kind_ == Kind::String || kind_ == Kind::Bool) return Text();
     const bool integral = kind_ == Kind::Int || kind_ == Kind::UInt;
-    const double value = kind_ == Kind::Int ? static_cast<double>(i_) : kind_ == Kind::UInt ? static_cast<double>(u_) : d_;
+    const double value = kind_ == Kind::Int    ? static_cast<double>(i_)
+                         : kind_ == Kind::UInt ? static_cast<double>(u_)
+                                               : d_;
 
     if (IsCustomPattern(specifier)) {
         auto dot = specifier.find('.');
@@ -92,8 +101,10 @@ std::string FormatArg::Text(std::string_view specifier) const {
         for (char c : intPart) minInt += c == '0';
         int minFrac = 0, maxFrac = 0;
         for (char c : fracPart) {
-            if (c == '0') minFrac = ++maxFrac;
-            else if (c == '#') ++maxFrac;
+            if (c == '0')
+                minFrac = ++maxFrac;
+            else if (c == '#')
+                ++maxFrac;
         }
         Parts p = Fixed(value, maxFrac);
         if (integral && maxFrac == 0) {
@@ -120,13 +131,14 @@ std::string FormatArg::Text(std::string_view specifier) const {
             int width = ParsePrecision(digits, 0);
             bool negative = kind_ == Kind::Int && i_ < 0;
             std::uint64_t magnitude = kind_ == Kind::UInt ? u_
-                                      : negative         ? static_cast<std::uint64_t>(-(i_ + 1)) + 1
-                                                         : static_cast<std::uint64_t>(i_);
+                                      : negative          ? static_cast<std::uint64_t>(-(i_ + 1)) + 1
+                                                          : static_cast<std::uint64_t>(i_);
             std::string d = std::to_string(magnitude);
             PadZeros(d, width);
             return (negative ? "-" : "") + d;
         }
-        case 'F': return Join(Fixed(value, ParsePrecision(digits, 2)));
+        case 'F':
+            return Join(Fixed(value, ParsePrecision(digits, 2)));
         case 'N': {
             Parts p = Fixed(value, ParsePrecision(digits, 2));
             p.integer = Group(p.integer);
@@ -146,8 +158,10 @@ std::string FormatArg::Text(std::string_view specifier) const {
             return h;
         }
         case 'G':
-        case 'R': return Text();
-        default: throw FormatException("Format specifier was invalid.");
+        case 'R':
+            return Text();
+        default:
+            throw FormatException("Format specifier was invalid.");
     }
 }
 
@@ -196,14 +210,19 @@ std::string FormatList(std::string_view format, std::span<const FormatArg> args)
         if (item.empty()) throw FormatException("Input string was not in a correct format.");
         size_t index = 0;
         for (char d : item) {
-            if (d < '0' || d > '9' || index > 100000) throw FormatException("Input string was not in a correct format.");
+            if (d < '0' || d > '9' || index > 100000)
+                throw FormatException("Input string was not in a correct format.");
             index = index * 10 + static_cast<size_t>(d - '0');
         }
         if (index >= args.size())
-            throw FormatException("Index (zero based) must be greater than or equal to zero and less than the size of the argument list.");
+            throw FormatException(
+                "Index (zero based) must be greater than or equal to zero and less than the size of the argument "
+                "list.");
         std::string text = args[index].Text(specifier);
-        if (align > 0 && static_cast<int>(text.size()) < align) text.insert(0, static_cast<size_t>(align) - text.size(), ' ');
-        if (align < 0 && static_cast<int>(text.size()) < -align) text.append(static_cast<size_t>(-align) - text.size(), ' ');
+        if (align > 0 && static_cast<int>(text.size()) < align)
+            text.insert(0, static_cast<size_t>(align) - text.size(), ' ');
+        if (align < 0 && static_cast<int>(text.size()) < -align)
+            text.append(static_cast<size_t>(-align) - text.size(), ' ');
         out += text;
         i = close;
     }

@@ -23,8 +23,7 @@ public:
     FormatArg(bool v) : kind_(Kind::Bool), i_(v) {}
     FormatArg(char v) : kind_(Kind::String), s_(1, v) {}
     template <class T>
-        requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
-    FormatArg(T v) {
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>) FormatArg(T v) {
         if constexpr (std::is_signed_v<T>) {
             kind_ = Kind::Int;
             i_ = v;
@@ -39,11 +38,12 @@ public:
     FormatArg(std::string v) : kind_(Kind::String), s_(std::move(v)) {}
     FormatArg(std::string_view v) : kind_(Kind::String), s_(v) {}
     template <class E>
-        requires std::is_enum_v<E>
-    FormatArg(E v) : kind_(Kind::String), s_(rt::EnumName(v)) {}
+    requires std::is_enum_v<E> FormatArg(E v) : kind_(Kind::String), s_(rt::EnumName(v)) {}
     // Anything with a ToString() is written as its text.
     template <class T>
-        requires requires(const T& t) { { t.ToString() } -> std::convertible_to<std::string>; }
+    requires requires(const T& t) {
+        { t.ToString() } -> std::convertible_to<std::string>;
+    }
     FormatArg(const T& v) : kind_(Kind::String), s_(v.ToString()) {}
     template <class T>
     FormatArg(const Ref<T>& r) {

@@ -20,10 +20,12 @@
 // build (platform/rt/CMakeLists.txt).
 #include "vorn/AbiHash.h"
 // What a module must have been built against to run in this process.
+// clang-format off
 #define VORN_ABI_STAMP                                                        \
     "abi=" VORN_PP_STR(VORN_ABI_VERSION) ";hash=" VORN_ABI_HASH               \
     ";cxx=" VORN_PP_STR(__cplusplus) ";gcc=" __VERSION__                      \
     ";libstdcxx=" VORN_PP_STR(__GLIBCXX__)
+// clang-format on
 
 namespace vorn::rt {
 
@@ -89,17 +91,17 @@ VORN_DECLARE_EXCEPTION(BadImageFormatException, Exception)
 }
 
 // Once per library (in one .cpp): names the module and exports its descriptor.
-#define VORN_MODULE(NameLiteral)                                                                  \
-    __attribute__((visibility("hidden"))) ::vorn::rt::Module& vorn_rt_this_module() {            \
-        static ::vorn::rt::Module& m = ::vorn::rt::OpenModule(NameLiteral, VORN_ABI_STAMP);      \
-        return m;                                                                                 \
-    }                                                                                             \
-    extern "C" __attribute__((visibility("default"), used)) const ::vorn::rt::ModuleDescriptor*  \
-    vorn_module_descriptor() {                                                                    \
-        static const ::vorn::rt::ModuleDescriptor d{::vorn::rt::kModuleMagic, NameLiteral,       \
-                                                    VORN_ABI_STAMP, &vorn_rt_this_module()};      \
-        return &d;                                                                                \
-    }                                                                                             \
-    __attribute__((section(".vorn_module"), used)) static const char vorn_module_stamp[] =      \
-        "VORNMOD1\n" NameLiteral "\n" VORN_ABI_STAMP "\n";                                        \
+#define VORN_MODULE(NameLiteral)                                                                           \
+    __attribute__((visibility("hidden"))) ::vorn::rt::Module& vorn_rt_this_module() {                      \
+        static ::vorn::rt::Module& m = ::vorn::rt::OpenModule(NameLiteral, VORN_ABI_STAMP);                \
+        return m;                                                                                          \
+    }                                                                                                      \
+    extern "C" __attribute__((visibility("default"), used)) const ::vorn::rt::ModuleDescriptor*            \
+    vorn_module_descriptor() {                                                                             \
+        static const ::vorn::rt::ModuleDescriptor d{::vorn::rt::kModuleMagic, NameLiteral, VORN_ABI_STAMP, \
+                                                    &vorn_rt_this_module()};                               \
+        return &d;                                                                                         \
+    }                                                                                                      \
+    __attribute__((section(".vorn_module"), used)) static const char vorn_module_stamp[] =                 \
+        "VORNMOD1\n" NameLiteral "\n" VORN_ABI_STAMP "\n";                                                 \
     [[maybe_unused]] static const bool vorn_module_opened = (vorn_rt_this_module(), true)

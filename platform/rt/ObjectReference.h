@@ -28,7 +28,9 @@ class Type;
 // Engine objects opt in to being held by reference; every other RefCounted
 // class in a field is a record.
 template <class T>
-concept FieldReference = requires { typename T::FieldsByReference; };
+concept FieldReference = requires {
+    typename T::FieldsByReference;
+};
 template <class T>
 concept FieldRecord = std::is_base_of_v<RefCounted, T> && !FieldReference<T>;
 

@@ -49,9 +49,12 @@ size_t LastDot(const std::string& s) {
     int depth = 0;
     size_t last = std::string::npos;
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '<' || s[i] == '(') ++depth;
-        else if (s[i] == '>' || s[i] == ')') --depth;
-        else if (s[i] == '.' && depth == 0) last = i;
+        if (s[i] == '<' || s[i] == '(')
+            ++depth;
+        else if (s[i] == '>' || s[i] == ')')
+            --depth;
+        else if (s[i] == '.' && depth == 0)
+            last = i;
     }
     return last;
 }

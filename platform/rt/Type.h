@@ -190,8 +190,9 @@ void FieldFromJson(const nlohmann::json& j, F& out) {
             return;
         }
         auto* p = dynamic_cast<U*>(obj.Get());
-        if (!p) throw FormatException("the reference names a " + obj->GetType()->FullName() + ", not a " +
-                                      TypeOf<U>()->FullName());
+        if (!p)
+            throw FormatException("the reference names a " + obj->GetType()->FullName() + ", not a " +
+                                  TypeOf<U>()->FullName());
         out = F(p);
     } else if constexpr (IsReferenceListFieldV<F>) {
         if (!j.is_array()) throw FormatException("a list of references must be a JSON array");
@@ -265,7 +266,7 @@ public:
         f.set = [member](RefCounted& o, const nlohmann::json& j) { FieldFromJson(j, Cast(o).*member); };
         if constexpr (IsRefV<F> || IsRefListV<F>) {
             f.release = [member](RefCounted& o) { Cast(o).*member = F(); };
-        } else if constexpr (requires(F& v) { v.ReleaseReferences(); }) {
+        } else if constexpr (requires(F & v) { v.ReleaseReferences(); }) {
             f.release = [member](RefCounted& o) { (Cast(o).*member).ReleaseReferences(); };
         }
         t_.fields_.push_back(std::move(f));
@@ -331,13 +332,13 @@ __attribute__((visibility("hidden"))) vorn::rt::Module& vorn_rt_this_module();
 
 // In a class body: names the base and makes GetType() answer the exact type.
 // Leaves the class body in public access.
-#define VORN_CLASS(Self, ...)                                                          \
-public:                                                                                \
-    using Super = __VA_ARGS__;                                                         \
+#define VORN_CLASS(Self, ...)  \
+public:                        \
+    using Super = __VA_ARGS__; \
     const ::vorn::rt::Type* GetType() const override { return ::vorn::rt::TypeOf<Self>(); }
 
 // Once per type, in a .cpp of the module that owns it.
-#define VORN_TYPE(...)                                                                \
+#define VORN_TYPE(...)                                                                                   \
     [[maybe_unused]] static ::vorn::rt::TypeBuilder<__VA_ARGS__>& VORN_PP_CAT(vorn_type_, __COUNTER__) = \
         ::vorn::rt::Describe<__VA_ARGS__>(vorn_rt_this_module())
 

@@ -7,10 +7,10 @@
 
 #include <sqlite3.h>
 
-#include "platform/rt/BoundedJson.h"
 #include "platform/engine/Application.h"
-#include "platform/rt/Console.h"
 #include "platform/engine/Engine.h"
+#include "platform/rt/BoundedJson.h"
+#include "platform/rt/Console.h"
 
 namespace vorn::save {
 namespace {

@@ -159,9 +159,14 @@ public:
     }
     bool Poll() {
         switch (type_) {
-            case DelayType::GameTime: elapsed_ += engine::Time::DeltaTime(); break;
-            case DelayType::Unscaled: elapsed_ += engine::Time::UnscaledDeltaTime(); break;
-            case DelayType::Realtime: return engine::Time::RealtimeSinceStartup() - start_ >= seconds_;
+            case DelayType::GameTime:
+                elapsed_ += engine::Time::DeltaTime();
+                break;
+            case DelayType::Unscaled:
+                elapsed_ += engine::Time::UnscaledDeltaTime();
+                break;
+            case DelayType::Realtime:
+                return engine::Time::RealtimeSinceStartup() - start_ >= seconds_;
         }
         return elapsed_ >= seconds_;
     }

@@ -83,10 +83,14 @@ TaskStateBase::~TaskStateBase() {
 
 TaskStatus TaskStateBase::Status() const noexcept {
     switch (status_.load(std::memory_order_acquire)) {
-        case kSucceeded: return TaskStatus::Succeeded;
-        case kFaulted: return TaskStatus::Faulted;
-        case kCanceled: return TaskStatus::Canceled;
-        default: return TaskStatus::Pending;
+        case kSucceeded:
+            return TaskStatus::Succeeded;
+        case kFaulted:
+            return TaskStatus::Faulted;
+        case kCanceled:
+            return TaskStatus::Canceled;
+        default:
+            return TaskStatus::Pending;
     }
 }
 

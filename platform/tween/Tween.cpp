@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/rt/Console.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/FrameHooks.h"
-#include "platform/rt/Time.h"
+#include "platform/rt/Console.h"
 #include "platform/rt/Exception.h"
+#include "platform/rt/Time.h"
 
 namespace vorn::tween {
 namespace {

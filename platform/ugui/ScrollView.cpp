@@ -5,8 +5,8 @@
 #include <exception>
 #include <limits>
 
-#include "platform/rt/Console.h"
 #include "platform/engine/JsonMath.h"
+#include "platform/rt/Console.h"
 #include "platform/rt/Exception.h"
 
 VORN_TYPE(vorn::ugui::ScrollView)

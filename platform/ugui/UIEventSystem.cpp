@@ -4,9 +4,9 @@
 #include <climits>
 
 #include "platform/engine/Camera.h"
-#include "platform/rt/Console.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
+#include "platform/rt/Console.h"
 #include "platform/ugui/Canvas.h"
 #include "platform/ugui/Graphic.h"
 #include "platform/ugui/RectGeometry.h"

@@ -20,7 +20,8 @@ Bytes TinyPng(std::uint32_t width, std::uint32_t height) {
         for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<std::uint8_t>(v >> shift));
     png.insert(png.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});  // depth, colour, ..., CRC (unchecked)
     // A one-byte image-data chunk and the end: enough for the header check, not for a decode.
-    png.insert(png.end(), {0, 0, 0, 1, 'I', 'D', 'A', 'T', 0x78, 0, 0, 0, 0, 0, 0, 0, 0, 'I', 'E', 'N', 'D', 0, 0, 0, 0});
+    png.insert(png.end(),
+               {0, 0, 0, 1, 'I', 'D', 'A', 'T', 0x78, 0, 0, 0, 0, 0, 0, 0, 0, 'I', 'E', 'N', 'D', 0, 0, 0, 0});
     return png;
 }
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "boot/EventDefines.h"
-#include "boot/PatchFlow.h"
 #include "boot/PUIPatchWindowComponent.h"
+#include "boot/PatchFlow.h"
 #include "boot/PatchWindowShared.h"
 #include "kernel/EttScene.h"
 #include "kernel/Root.h"

@@ -14,8 +14,8 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/rt/BoundedJson.h"
 #include "platform/assets/SafeName.h"
+#include "platform/rt/BoundedJson.h"
 #include "platform/rt/Exception.h"
 
 namespace vorn::test {
@@ -250,31 +250,31 @@ void FaultServer::Respond(const std::string& path, const std::optional<Fault>& f
     const double stallSeconds = fault ? fault->stallSeconds : 0;
     const double trickle = fault ? fault->trickleBytesPerSecond : 0;
     auto stalled = std::make_shared<bool>(false);
-    response.set_content_provider(body->size(), "application/octet-stream",
-                                  [this, body, truncateAt, stallAt, stallSeconds, stalled, trickle](
-                                      std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                      std::size_t chunk = std::min<std::size_t>(length, 64 * 1024);
-                                      if (trickle > 0) {
-                                          // A few bytes every tick, at the given average.
-                                          const double tick = std::max(0.05, 1.0 / trickle);
-                                          chunk = std::min(chunk, std::max<std::size_t>(
-                                                                      1, static_cast<std::size_t>(trickle * tick)));
-                                          if (offset > 0 && !Stall(tick)) return false;
-                                      }
-                                      if (stallAt >= 0 && !*stalled) {
-                                          if (offset >= static_cast<std::size_t>(stallAt)) {
-                                              *stalled = true;
-                                              if (!Stall(stallSeconds)) return false;
-                                          } else {
-                                              chunk = std::min(chunk, static_cast<std::size_t>(stallAt) - offset);
-                                          }
-                                      }
-                                      if (truncateAt >= 0) {
-                                          if (offset >= static_cast<std::size_t>(truncateAt)) return false;
-                                          chunk = std::min(chunk, static_cast<std::size_t>(truncateAt) - offset);
-                                      }
-                                      return sink.write(body->data() + offset, chunk);
-                                  });
+    response.set_content_provider(
+        body->size(), "application/octet-stream",
+        [this, body, truncateAt, stallAt, stallSeconds, stalled, trickle](std::size_t offset, std::size_t length,
+                                                                          httplib::DataSink& sink) {
+            std::size_t chunk = std::min<std::size_t>(length, 64 * 1024);
+            if (trickle > 0) {
+                // A few bytes every tick, at the given average.
+                const double tick = std::max(0.05, 1.0 / trickle);
+                chunk = std::min(chunk, std::max<std::size_t>(1, static_cast<std::size_t>(trickle * tick)));
+                if (offset > 0 && !Stall(tick)) return false;
+            }
+            if (stallAt >= 0 && !*stalled) {
+                if (offset >= static_cast<std::size_t>(stallAt)) {
+                    *stalled = true;
+                    if (!Stall(stallSeconds)) return false;
+                } else {
+                    chunk = std::min(chunk, static_cast<std::size_t>(stallAt) - offset);
+                }
+            }
+            if (truncateAt >= 0) {
+                if (offset >= static_cast<std::size_t>(truncateAt)) return false;
+                chunk = std::min(chunk, static_cast<std::size_t>(truncateAt) - offset);
+            }
+            return sink.write(body->data() + offset, chunk);
+        });
 }
 
 int FaultServer::Start() {

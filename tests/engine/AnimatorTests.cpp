@@ -3,8 +3,8 @@
 #include "platform/engine/Animator.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/SceneManager.h"
-#include "platform/rt/Time.h"
 #include "platform/rt/Exception.h"
+#include "platform/rt/Time.h"
 #include "tests/engine/EngineTestTypes.h"
 
 using namespace vorn;

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/media/AudioSource.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/media/AudioSource.h"
 #include "platform/rt/Time.h"
 #include "tests/common/EngineFixture.h"
 

@@ -4,8 +4,8 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Routine.h"
-#include "platform/rt/Time.h"
 #include "platform/rt/Exception.h"
+#include "platform/rt/Time.h"
 #include "platform/task/AsyncOperation.h"
 #include "tests/engine/EngineTestTypes.h"
 

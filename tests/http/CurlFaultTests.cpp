@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/rt/Console.h"
 #include "platform/http/Request.h"
+#include "platform/rt/Console.h"
 #include "tests/http/LoopbackServer.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "kernel/Logger.h"
 #include "kernel/World.h"
 #include "platform/engine/Engine.h"
-#include "platform/rt/Console.h"
 #include "platform/logging/Logging.h"
+#include "platform/rt/Console.h"
 #include "platform/rt/Exception.h"
 #include "tests/kernel/RecordingLog.h"
 

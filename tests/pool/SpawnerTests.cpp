@@ -2,8 +2,8 @@
 
 #include <climits>
 
-#include "platform/rt/Time.h"
 #include "platform/rt/Exception.h"
+#include "platform/rt/Time.h"
 #include "platform/task/Task.h"
 #include "tests/pool/PoolTestSupport.h"
 

@@ -25,7 +25,8 @@ TEST(SafeText, ControlsBecomeVisibleEscapesAndTextStaysAsItIs) {
 
 TEST(SafeText, TheConsoleEscapesWhatItIsGiven) {
     std::vector<std::string> seen;
-    const auto token = vorn::engine::Console::AddSink([&](vorn::engine::LogType, const std::string& t) { seen.push_back(t); });
+    const auto token =
+        vorn::engine::Console::AddSink([&](vorn::engine::LogType, const std::string& t) { seen.push_back(t); });
     vorn::engine::Console::Warning("version \"\x1b]0;title\x07\" is not valid\nsecond line");
     vorn::engine::Console::RemoveSink(token);
     ASSERT_EQ(seen.size(), 1u);

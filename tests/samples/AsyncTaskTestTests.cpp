@@ -9,9 +9,9 @@
 
 #include "platform/engine/Collision.h"
 #include "platform/engine/Input.h"
-#include "platform/rt/Time.h"
 #include "platform/http/Request.h"
 #include "platform/rt/Module.h"
+#include "platform/rt/Time.h"
 #include "platform/task/ThreadPool.h"
 #include "samples/AsyncTaskTest.h"
 #include "tests/common/EngineFixture.h"

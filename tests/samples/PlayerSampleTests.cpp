@@ -44,9 +44,8 @@ struct PlayerRun {
 class PlayerSampleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("vorn-samples-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = fs::temp_directory_path() / ("vorn-samples-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root);
     }
@@ -121,7 +120,7 @@ TEST_F(PlayerSampleTest, AsyncSampleLogsThePagesInAddressOrderWithTheStalledOneT
     const PlayerRun run = Play(app, R"({ "frames": 200, "every": 15, "print": { "transforms": ["Ball1", "Ball2"] },
                                    "input": [ { "frame": 5, "click": "Canvas/TestButton" },
                                               { "frame": 10, "click": "Canvas/TestButton2" } ] })",
-                         true);
+                               true);
     ASSERT_EQ(run.exitCode, 0) << run.All();
     const int click = run.Find("> click Canvas/TestButton");
     ASSERT_GE(click, 0) << run.All();

@@ -21,9 +21,9 @@
 namespace {
 
 using namespace vorn::engine;
-using vorn::media::SpriteRenderer;
 using vorn::MakeRef;
 using vorn::Ref;
+using vorn::media::SpriteRenderer;
 using namespace VornGame::Core;
 
 class AdaptationTest : public vorn::test::EngineFixture {
@@ -95,11 +95,18 @@ TEST_P(AdaptationScreenTest, FitsCameraCanvasAndSafeArea) {
 INSTANTIATE_TEST_SUITE_P(
     Screens, AdaptationScreenTest,
     ::testing::Values(ScreenCase{"Design720x1280", 720, 1280, {}, false, 6.4f, 0, {0, 0}, {1, 1}},
-                      ScreenCase{"Tall1080x2340WithCutOut", 1080, 2340, {0, 60, 1080, 2200}, false, 7.8f, 0,
-                                 {0, 60.0f / 2340}, {1, 2260.0f / 2340}},
+                      ScreenCase{"Tall1080x2340WithCutOut",
+                                 1080,
+                                 2340,
+                                 {0, 60, 1080, 2200},
+                                 false,
+                                 7.8f,
+                                 0,
+                                 {0, 60.0f / 2340},
+                                 {1, 2260.0f / 2340}},
                       ScreenCase{"Tablet1536x2048", 1536, 2048, {}, false, 6.4f, 1, {0, 0}, {1, 1}},
-                      ScreenCase{"Landscape1920x1080", 1920, 1080, {96, 0, 1728, 1080}, true, 6.4f, 0, {0.05f, 0},
-                                 {0.95f, 1}},
+                      ScreenCase{
+                          "Landscape1920x1080", 1920, 1080, {96, 0, 1728, 1080}, true, 6.4f, 0, {0.05f, 0}, {0.95f, 1}},
                       ScreenCase{"Landscape1024x768", 1024, 768, {}, true, 8.5333333f, 0, {0, 0}, {1, 1}},
                       ScreenCase{"Square1000x1000", 1000, 1000, {}, false, 6.4f, 1, {0, 0}, {1, 1}},
                       // No width: nothing is fitted (the camera keeps its own size, the scaler its set-up

@@ -10,11 +10,11 @@
 #include <limits>
 #include <string>
 
-#include "platform/media/AudioSource.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneObject.h"
-#include "platform/rt/Time.h"
+#include "platform/media/AudioSource.h"
 #include "platform/rt/Exception.h"
+#include "platform/rt/Time.h"
 #include "platform/save/SaveStore.h"
 #include "services/AudioClipSetting.h"
 #include "services/AudioManager.h"
@@ -28,11 +28,11 @@ namespace {
 using namespace VornGame::Core;
 using vorn::MakeRef;
 using vorn::Ref;
-using vorn::media::AudioMixer;
-using vorn::media::AudioSource;
 using vorn::engine::Engine;
 using vorn::engine::SceneObject;
 using vorn::engine::Time;
+using vorn::media::AudioMixer;
+using vorn::media::AudioSource;
 using vorn::save::SaveStore;
 
 // An 8-bit mono WAV at 1000 Hz.
@@ -271,8 +271,9 @@ TEST_F(AudioStoreTest, SwitchesAndVolumesSavedOnPauseAreReadBackByANewProcess) {
     ASSERT_TRUE(SaveStore::Default().KeyExists("AudioDB"));
     SaveStore::Default().Close();
 
-    ChildRun child = RunChildTest("AudioStoreChild.AppliesTheRecordSavedByTheParent",
-                                  {"VORN_AUDIO_CHILD_DATA_DIR=" + dataDir.string()}, dataDir.parent_path() / "child.txt");
+    ChildRun child =
+        RunChildTest("AudioStoreChild.AppliesTheRecordSavedByTheParent",
+                     {"VORN_AUDIO_CHILD_DATA_DIR=" + dataDir.string()}, dataDir.parent_path() / "child.txt");
     EXPECT_TRUE(child.passed) << child.output;
 }
 

@@ -11,8 +11,8 @@
 
 #include "platform/engine/Random.h"
 #include "platform/engine/SceneObject.h"
-#include "platform/rt/Time.h"
 #include "platform/rt/Exception.h"
+#include "platform/rt/Time.h"
 #include "platform/tween/Shortcuts.h"
 #include "services/BezierUtils.h"
 #include "services/CollectionExt.h"
@@ -40,7 +40,7 @@ void ExpectNear(glm::vec3 got, glm::vec3 want, float eps = 1e-4f) {
 
 TEST(NumberSymbols, TableAndShortTexts) {
     ASSERT_EQ(Utils::numberSymbols.size(), 681u);
-    const std::pair<std::size_t, const char*> table[] = {{0, ""}, {1, "K"}, {4, "T"},    {5, "AA"},
+    const std::pair<std::size_t, const char*> table[] = {{0, ""},   {1, "K"},   {4, "T"},   {5, "AA"},
                                                          {6, "AB"}, {30, "AZ"}, {31, "BA"}, {680, "ZZ"}};
     for (auto [index, text] : table) EXPECT_EQ(Utils::numberSymbols[index], text) << index;
 
@@ -62,7 +62,8 @@ TEST(NumberSymbols, TableAndShortTexts) {
         {-12345, "-12.3K"},
         {-999, "-999"},
         {-0.4, "0"},
-        {1e300, "1000DQ"},  // 1e297 is the 99th power: "DQ" at 5 + 26 * 3 + 16  // the scale search ends for the largest magnitudes too
+        {1e300, "1000DQ"},  // 1e297 is the 99th power: "DQ" at 5 + 26 * 3 + 16  // the scale search ends for the
+                            // largest magnitudes too
         {std::numeric_limits<double>::quiet_NaN(), "NaN"},
         {inf, "Infinity"},
         {-inf, "-Infinity"},

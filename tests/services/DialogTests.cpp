@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/engine/Animator.h"
-#include "platform/rt/Console.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/rt/Console.h"
 #include "platform/rt/Time.h"
 #include "platform/ugui/UIEventSystem.h"
 #include "services/AdaptationBase.h"

@@ -11,8 +11,8 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Input.h"
-#include "platform/rt/Time.h"
 #include "platform/rt/Exception.h"
+#include "platform/rt/Time.h"
 #include "platform/ugui/Canvas.h"
 #include "platform/ugui/Graphic.h"
 #include "platform/ugui/UIEventSystem.h"
@@ -39,7 +39,9 @@ protected:
         Screen::SetResolution(720, 1280);
     }
     // A behaviour to own routines.
-    static Ref<Camera> Host(const std::string& name = "Host") { return MakeRef<SceneObject>(name)->AddComponent<Camera>(); }
+    static Ref<Camera> Host(const std::string& name = "Host") {
+        return MakeRef<SceneObject>(name)->AddComponent<Camera>();
+    }
     static Ref<RectTransform> Rect(const std::string& name, Transform& parent, glm::vec2 size) {
         auto obj = MakeRef<SceneObject>(name, true);
         auto rt = vorn::RefCast<RectTransform>(obj->GetTransform());
@@ -55,13 +57,12 @@ TEST_F(ExtensionsTest, DelayInvokeWaitsInGameOrRealTimeFromTheNextFrameOn) {
         float time;
         bool unscale;
         float timeScale;
-        int framesBeforeCall;  // frames of 0.125 s (exact in binary) stepped before the call is seen; -1: never within 20
+        int framesBeforeCall;  // frames of 0.125 s (exact in binary) stepped before the call is seen; -1: never within
+                               // 20
     };
     const Case cases[] = {
-        {"ZeroIsTheNextFrame", 0, false, 1, 1},
-        {"GameTime", 0.375f, false, 1, 3},
-        {"GameTimeFrozen", 0.375f, false, 0, -1},
-        {"RealTimeWhileFrozen", 0.375f, true, 0, 3},
+        {"ZeroIsTheNextFrame", 0, false, 1, 1},          {"GameTime", 0.375f, false, 1, 3},
+        {"GameTimeFrozen", 0.375f, false, 0, -1},        {"RealTimeWhileFrozen", 0.375f, true, 0, 3},
         {"GameTimeAtHalfSpeed", 0.375f, false, 0.5f, 6},
     };
     for (const Case& c : cases) {
@@ -69,7 +70,8 @@ TEST_F(ExtensionsTest, DelayInvokeWaitsInGameOrRealTimeFromTheNextFrameOn) {
         Time::SetTimeScale(c.timeScale);
         int calls = 0;
         auto host = Host(c.name);
-        BehaviourExt::DelayInvoke(*host, c.time, [&] { ++calls; }, c.unscale);
+        BehaviourExt::DelayInvoke(
+            *host, c.time, [&] { ++calls; }, c.unscale);
         EXPECT_EQ(calls, 0) << "never in the calling frame";
         int frames = 0;
         while (calls == 0 && frames < 20) {

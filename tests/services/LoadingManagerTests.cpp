@@ -46,8 +46,7 @@ protected:
         LoadingManager::LoadStartEvent.Add([note] { note("start"); });
         LoadingManager::LoadEndEvent.Add([note] { note("end"); });
         LoadingManager::LoadProcessEvent.Add([note](float p) { note("progress", p); });
-        SceneManager::SceneLoaded().Add(
-            [note](vorn::engine::Scene& scene) { note("loaded:" + scene.Name()); });
+        SceneManager::SceneLoaded().Add([note](vorn::engine::Scene& scene) { note("loaded:" + scene.Name()); });
         manager = LoadingManager::Instance();
         Step();  // its first frame: the scene-loaded handler joins
     }

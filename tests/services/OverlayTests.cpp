@@ -8,8 +8,8 @@
 
 #include "platform/engine/Application.h"
 #include "platform/engine/SceneObject.h"
-#include "platform/rt/Time.h"
 #include "platform/rt/Exception.h"
+#include "platform/rt/Time.h"
 #include "platform/tween/Tween.h"
 #include "platform/ugui/Canvas.h"
 #include "platform/ugui/Graphic.h"
@@ -64,7 +64,9 @@ TEST_P(AdMaskTimeScaleTest, ShowsDoNotStackAndOnlyAPendingShowIsRestored) {
                 mask.Hide();
                 EXPECT_FALSE(mask.MaskCanvas() && mask.MaskCanvas()->GetSceneObject()->ActiveSelf());
                 break;
-            case '2': Time::SetTimeScale(2); break;
+            case '2':
+                Time::SetTimeScale(2);
+                break;
         }
         Step(1);
     }
@@ -75,12 +77,12 @@ TEST_P(AdMaskTimeScaleTest, ShowsDoNotStackAndOnlyAPendingShowIsRestored) {
 // The game starts each case at time scale 0.5.
 const TimeScaleCase kTimeScaleCases[] = {
     {"ShowHide", "SH", 0.5f, false},
-    {"ShowTwiceHide", "SSH", 0.5f, false},             // the second Show no longer saves the frozen 0
-    {"HideAlone", "H", 0.5f, false},                   // no Show pending: left alone (was: set to 1)
-    {"ShowEmptyHide", "E2H", 2, false},                // game code's value stays (was: the last Show's, 1)
-    {"ShowHideShowEmptyHide", "SH2EH", 2, false},      // the Show was ended by the first Hide
-    {"ShowShowEmptyHide", "SEH", 0.5f, false},         // the Show is still pending under ShowEmpty
-    {"GameCodeDuringShow", "S2H", 0.5f, false},        // Hide gives back what Show saved
+    {"ShowTwiceHide", "SSH", 0.5f, false},         // the second Show no longer saves the frozen 0
+    {"HideAlone", "H", 0.5f, false},               // no Show pending: left alone (was: set to 1)
+    {"ShowEmptyHide", "E2H", 2, false},            // game code's value stays (was: the last Show's, 1)
+    {"ShowHideShowEmptyHide", "SH2EH", 2, false},  // the Show was ended by the first Hide
+    {"ShowShowEmptyHide", "SEH", 0.5f, false},     // the Show is still pending under ShowEmpty
+    {"GameCodeDuringShow", "S2H", 0.5f, false},    // Hide gives back what Show saved
     {"ShowWithoutHide", "SS", 0, true},
     {"ShowHideHide", "SHH", 0.5f, false},
 };
@@ -156,9 +158,12 @@ TEST_F(OverlayTest, TheMaskTextFollowsTheLanguageReadWhenItIsBuilt) {
         const char* text;
     };
     const Case cases[] = {
-        {SystemLanguage::Chinese, AdMask::kChineseText},     {SystemLanguage::ChineseSimplified, AdMask::kChineseText},
-        {SystemLanguage::ChineseTraditional, AdMask::kChineseText}, {SystemLanguage::English, AdMask::kEnglishText},
-        {SystemLanguage::Japanese, AdMask::kEnglishText},    {SystemLanguage::Unknown, AdMask::kEnglishText},
+        {SystemLanguage::Chinese, AdMask::kChineseText},
+        {SystemLanguage::ChineseSimplified, AdMask::kChineseText},
+        {SystemLanguage::ChineseTraditional, AdMask::kChineseText},
+        {SystemLanguage::English, AdMask::kEnglishText},
+        {SystemLanguage::Japanese, AdMask::kEnglishText},
+        {SystemLanguage::Unknown, AdMask::kEnglishText},
     };
     EXPECT_STREQ(AdMask::kChineseText, "广告加载中...");
     EXPECT_STREQ(AdMask::kEnglishText, "Ad is loading...");

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/engine/SceneManager.h"
-#include "platform/rt/Time.h"
 #include "platform/rt/Exception.h"
+#include "platform/rt/Time.h"
 #include "services/PoolManager.h"
 #include "tests/common/EngineFixture.h"
 
@@ -241,12 +241,9 @@ TEST_F(PoolManagerTest, TheTimerActsByItsStopActionAfterItsDuration) {
         bool active, alive, inPool;
     };
     const Case cases[] = {
-        {StopAction::Recycle, false, false, true, true},
-        {StopAction::Disable, false, false, true, false},
-        {StopAction::Destroy, false, false, false, false},
-        {StopAction::Callback, false, true, true, false},
-        {static_cast<StopAction>(7), false, true, true, false},
-        {StopAction::Recycle, true, false, true, true},
+        {StopAction::Recycle, false, false, true, true},        {StopAction::Disable, false, false, true, false},
+        {StopAction::Destroy, false, false, false, false},      {StopAction::Callback, false, true, true, false},
+        {static_cast<StopAction>(7), false, true, true, false}, {StopAction::Recycle, true, false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.action) * 10 + c.unscaled);
@@ -325,7 +322,8 @@ TEST_F(PoolManagerTest, ChurnAcrossSceneChangesStaysWithinTheRules) {
             // back afterwards does nothing.
             const auto out = objects.size() / 10;
             std::vector<Ref<PoolObject>> leftOut;
-            for (std::size_t i = objects.size() - out; i < objects.size(); ++i) leftOut.emplace_back(PoolOf(objects[i]));
+            for (std::size_t i = objects.size() - out; i < objects.size(); ++i)
+                leftOut.emplace_back(PoolOf(objects[i]));
             for (std::size_t i = 0; i + out < objects.size(); ++i) manager->Recycle(PoolOf(objects[i]));
             SceneManager::LoadScene(frame % 200 == 50 ? "Next" : "Start");
             for (auto& p : leftOut) ASSERT_FALSE(p);

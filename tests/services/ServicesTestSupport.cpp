@@ -53,8 +53,8 @@ ChildRun RunChildTest(const std::string& testName, const std::vector<std::string
     }
     std::ifstream in(out);
     run.output.assign(std::istreambuf_iterator<char>(in), {});
-    run.passed = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-                 run.output.find("[  PASSED  ] 1 test") != std::string::npos;
+    run.passed =
+        WIFEXITED(status) && WEXITSTATUS(status) == 0 && run.output.find("[  PASSED  ] 1 test") != std::string::npos;
     return run;
 }
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/rt/Time.h"
 #include "platform/rt/Exception.h"
+#include "platform/rt/Time.h"
 #include "services/AssetNonAlloc.h"
 #include "services/BehaviourNonAlloc.h"
 #include "services/UpdatableBehaviour.h"

@@ -5,8 +5,8 @@
 
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/SceneObject.h"
-#include "platform/rt/Time.h"
 #include "platform/rt/Exception.h"
+#include "platform/rt/Time.h"
 #include "platform/skeleton/SkeletonView.h"
 #include "platform/tween/Shortcuts.h"
 #include "tests/common/EngineFixture.h"

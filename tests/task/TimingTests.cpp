@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/rt/Time.h"
 #include "platform/rt/Event.h"
 #include "platform/rt/Exception.h"
+#include "platform/rt/Time.h"
 #include "platform/task/ObservableValue.h"
 #include "platform/task/Tasks.h"
 #include "tests/task/FrameDriver.h"

@@ -9,8 +9,8 @@
 
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/SceneObject.h"
-#include "platform/rt/Time.h"
 #include "platform/rt/Exception.h"
+#include "platform/rt/Time.h"
 #include "platform/tween/Shortcuts.h"
 #include "tests/common/EngineFixture.h"
 

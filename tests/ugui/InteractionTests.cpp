@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/SceneManager.h"
-#include "platform/rt/Time.h"
 #include "platform/rt/Module.h"
+#include "platform/rt/Time.h"
 #include "platform/ugui/ScrollRect.h"
 #include "tests/ugui/UiFixture.h"
 

@@ -277,12 +277,12 @@ TEST(UIEase, EachCurveHasItsShapeAndEndsExactly) {
         float t, expected;
     };
     const Case cases[] = {
-        {EaseType::Linear, 0.3f, 0.3f},        {EaseType::SineIn, 0.5f, 0.29289f},
-        {EaseType::SineOut, 0.5f, 0.70711f},   {EaseType::SineInOut, 0.25f, 0.14645f},
-        {EaseType::QuadIn, 0.5f, 0.25f},       {EaseType::QuadOut, 0.5f, 0.75f},
-        {EaseType::QuadInOut, 0.25f, 0.125f},  {EaseType::CubicIn, 0.5f, 0.125f},
-        {EaseType::CubicOut, 0.5f, 0.875f},    {EaseType::CubicInOut, 0.25f, 0.0625f},
-        {EaseType::BackIn, 0.5f, -0.08770f},   {EaseType::BackOut, 0.5f, 1.08770f},
+        {EaseType::Linear, 0.3f, 0.3f},          {EaseType::SineIn, 0.5f, 0.29289f},
+        {EaseType::SineOut, 0.5f, 0.70711f},     {EaseType::SineInOut, 0.25f, 0.14645f},
+        {EaseType::QuadIn, 0.5f, 0.25f},         {EaseType::QuadOut, 0.5f, 0.75f},
+        {EaseType::QuadInOut, 0.25f, 0.125f},    {EaseType::CubicIn, 0.5f, 0.125f},
+        {EaseType::CubicOut, 0.5f, 0.875f},      {EaseType::CubicInOut, 0.25f, 0.0625f},
+        {EaseType::BackIn, 0.5f, -0.08770f},     {EaseType::BackOut, 0.5f, 1.08770f},
         {EaseType::BackInOut, 0.25f, -0.09968f},
     };
     for (const Case& c : cases) {

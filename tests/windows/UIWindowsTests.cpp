@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "kernel/KernelStartup.h"
 #include "kernel/EngineLogger.h"
 #include "kernel/EventSystem.h"
 #include "kernel/IdGenerator.h"
+#include "kernel/KernelStartup.h"
 #include "kernel/Logger.h"
 #include "kernel/ObjectPool.h"
 #include "kernel/Root.h"
@@ -187,7 +187,7 @@ TEST_F(UIWindowsTest, FailuresAreWrappedWithTheInnerError) {
     };
     const Case cases[] = {
         {"Broken", &InnerIs<vorn::InvalidOperationException>},  // fails a frame later, inside the event
-        {"Nobody", &InnerIs<vorn::KeyNotFoundException>},        // no event registered
+        {"Nobody", &InnerIs<vorn::KeyNotFoundException>},       // no event registered
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);

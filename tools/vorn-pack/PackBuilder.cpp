@@ -9,15 +9,15 @@
 
 #include <pugixml.hpp>
 
-#include "platform/rt/BoundedJson.h"
 #include "platform/assets/BundleFile.h"
 #include "platform/assets/Hashing.h"
 #include "platform/assets/PackageLayout.h"
 #include "platform/assets/SafeName.h"
-#include "platform/rt/Console.h"
 #include "platform/engine/ObjectDescription.h"
 #include "platform/engine/SettingsAsset.h"
 #include "platform/http/Request.h"
+#include "platform/rt/BoundedJson.h"
+#include "platform/rt/Console.h"
 #include "platform/rt/Exception.h"
 #include "platform/rt/Module.h"
 
