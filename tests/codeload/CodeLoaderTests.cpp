@@ -17,7 +17,17 @@ using namespace CodeLoadTests;
 
 namespace {
 
-class CodeLoaderTest : public CodeLoadFixture {};
+class CodeLoaderTest : public CodeLoadFixture {
+protected:
+    // The standard package served from a delivery folder, initialised in Web play mode, its code loaded.
+    void LoadCodeInWebMode(bool webFileCache) {
+        deliveryDir = dataDir.parent_path() / "delivery";
+        BuildStandardPackage();
+        vorn::assets::AssetSystem::SetWebFileCacheEnabled(webFileCache);
+        InitializeWeb();
+        CompleteReal(CodeLoader::LoadCodeAsync());
+    }
+};
 
 // Entities of the hotfix's Unit type under the Process scene.
 std::vector<VornGame::Entity*> Units() {
@@ -202,11 +212,7 @@ TEST_F(CodeLoaderTest, WebModeStartsTheModuleFromTheDownloadedBytes) {
     for (const bool cache : {true, false}) {
         SCOPED_TRACE(cache ? "web file cache on" : "web file cache off");
         RunInChild([&] {
-            deliveryDir = dataDir.parent_path() / "delivery";
-            BuildStandardPackage();
-            vorn::assets::AssetSystem::SetWebFileCacheEnabled(cache);
-            InitializeWeb();
-            CompleteReal(CodeLoader::LoadCodeAsync());
+            LoadCodeInWebMode(cache);
             CodeLoader::Start();
             ASSERT_NE(CodeLoader::Assembly(), nullptr);
             EXPECT_EQ(LinesWith("VornGame.Hotfix started").size(), 1u);
@@ -224,11 +230,7 @@ TEST_F(CodeLoaderTest, WebModeRefusesCodeBytesThatChangedAfterTheirDownload) {
     for (const bool cache : {true, false}) {
         SCOPED_TRACE(cache ? "web file cache on" : "web file cache off");
         RunInChild([&] {
-            deliveryDir = dataDir.parent_path() / "delivery";
-            BuildStandardPackage();
-            vorn::assets::AssetSystem::SetWebFileCacheEnabled(cache);
-            InitializeWeb();
-            CompleteReal(CodeLoader::LoadCodeAsync());
+            LoadCodeInWebMode(cache);
             const auto held = vorn::assets::AssetSystem::DefaultPackage()->GetStoredBundle(CodeLoader::HotfixLocation);
             ASSERT_EQ(held.bundle.name, "codes");
             auto& bytes = const_cast<vorn::assets::Bytes&>(*held.bytes);
