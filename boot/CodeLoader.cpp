@@ -92,11 +92,6 @@ std::string RegistrationLine(const vorn::rt::Module& module) {
                         module.Name(), systems, events, invokes, windows);
 }
 
-struct CodeImage {
-    std::string entry;
-    std::span<const std::uint8_t> bytes;
-};
-
 }  // namespace
 
 vorn::task::Task<> CodeLoader::LoadCodeAsync() {
@@ -160,7 +155,7 @@ void CodeLoader::Start() {
             // Every image is checked against the verified bundle, and no two may be one module, before any is
             // loaded: the runtime describes a module's types from its first image only, so a later image of a
             // loaded name could never run.
-            std::vector<CodeImage> images;
+            std::vector<std::span<const std::uint8_t>> images;
             std::map<std::string, std::string> entryOfModule;
             for (const auto& [name, asset] : hotfixDlls) {
                 const vorn::assets::BundleEntry* entry = verified.FindByName(name);
@@ -170,7 +165,7 @@ void CodeLoader::Start() {
                 const auto& held = asset->GetBytes();
                 if (!std::equal(bytes.begin(), bytes.end(), held.begin(), held.end()))
                     throw vorn::FormatException("code image " + name + " differs from its verified bundle");
-                images.push_back({name, bytes});
+                images.push_back(bytes);
                 std::string module;
                 try {
                     module = vorn::rt::ReadModuleStamp(AsByteSpan(bytes)).name;
@@ -182,8 +177,8 @@ void CodeLoader::Start() {
                                                         " are both the module " + module +
                                                         "; a module can be loaded from one image only");
             }
-            for (const CodeImage& image : images) {
-                const vorn::rt::Module& module = vorn::rt::LoadModuleFromBytes(AsByteSpan(image.bytes));
+            for (const auto& image : images) {
+                const vorn::rt::Module& module = vorn::rt::LoadModuleFromBytes(AsByteSpan(image));
                 if (module.Name() == HotfixModuleName) assembly = &module;
                 found += (found.empty() ? "" : ", ") + module.Name();
             }

@@ -263,14 +263,17 @@ void EventSystem::RunPass(int index) {
             }
         }
     };
-    // After a system ran: a registration swapped the table, or something
-    // touched the queue. True when the pass must go on by rotation.
-    auto changed = [&](PassWalk& walk) -> bool {
+    // After a system ran: a registration may have swapped the table.
+    auto retable = [&] {
         seen = changes_;
         if (table.Get() != typeSystems.Get()) {
             table = typeSystems;
             lastType = nullptr;
         }
+    };
+    // ... or something touched the queue. True when the pass must go on by rotation.
+    auto changed = [&](PassWalk& walk) -> bool {
+        retable();
         if (walk.rotating) return true;
         if (queue.size() == walk.expected) return false;
         Settle(queue, walk);
@@ -328,13 +331,8 @@ void EventSystem::RunPass(int index) {
         }
         queue.rotate();
         run(*entity);
-        if (changes_ != seen) [[unlikely]] {
-            seen = changes_;
-            if (table.Get() != typeSystems.Get()) {
-                table = typeSystems;
-                lastType = nullptr;
-            }
-        }
+        if (changes_ != seen) [[unlikely]]
+            retable();
     }
 }
 

@@ -46,11 +46,9 @@ public:
         if (tail != head) buf[tail] = std::move(buf[head]);
         head_ = (head + 1) & mask;
     }
-    // Raw access for a pass that walks the ring in place: element i behind the
-    // front is data()[(head() + i) & (capacity() - 1)].
+    // Raw access for a pass that walks the ring in place, after linearize():
+    // element i behind the front is data()[i].
     T* data() noexcept { return buf_.get(); }
-    size_t head() const noexcept { return head_; }
-    size_t capacity() const noexcept { return capacity_; }
     // Makes the elements contiguous from data()[0], in order.
     void linearize() noexcept {
         if (head_ == 0) return;

@@ -231,17 +231,7 @@ Options ReadOptions(int argc, char** argv) {
     return o;
 }
 
-std::string MessageOf(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const vorn::Exception& x) {
-        return x.Message();
-    } catch (const std::exception& x) {
-        return x.what();
-    } catch (...) {
-        return "an unknown error";
-    }
-}
+std::string MessageOf(std::exception_ptr e) { return vorn::ExceptionMessage(std::move(e), "an unknown error"); }
 
 // "[  3.52s] " before every line the sample prints.
 std::string Stamp() { return Format("[{0,7:F2}s] ", Time::UnscaledTime()); }
@@ -454,11 +444,7 @@ int RunSample(int argc, char** argv) {
         Engine::Quit();
     } catch (const std::exception&) {
         // A user's mistake (a missing scene file, a bad module path) is one line; a fault keeps its stack.
-        const auto error = std::current_exception();
-        if (IsUserError(error))
-            Console::Error(ErrorText(error));
-        else
-            Console::Exception(error);
+        LogError(std::current_exception());
         rc = 1;
     }
     Engine::Shutdown();

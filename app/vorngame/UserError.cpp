@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/rt/Console.h"
 #include "platform/rt/Exception.h"
 
 namespace VornGame::Player {
@@ -45,6 +46,13 @@ std::string ErrorText(std::exception_ptr e) {
         return message;
     }
     return vorn::ExceptionText(e);
+}
+
+void LogError(std::exception_ptr e) {
+    if (IsUserError(e))
+        vorn::engine::Console::Error(ErrorText(e));
+    else
+        vorn::engine::Console::Exception(e);
 }
 
 }  // namespace VornGame::Player

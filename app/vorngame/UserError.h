@@ -11,5 +11,7 @@ namespace VornGame::Player {
 bool IsUserError(std::exception_ptr e);
 // The message alone for a user error, the full text with the stack for anything else.
 std::string ErrorText(std::exception_ptr e);
+// On the engine console: a user error as its one line, anything else with its kind and stack.
+void LogError(std::exception_ptr e);
 
 }  // namespace VornGame::Player

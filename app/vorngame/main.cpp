@@ -175,10 +175,7 @@ int main(int argc, char** argv) {
         vorn::task::SetUnobservedExceptionHandler([requireStart](std::exception_ptr e) {
             if (e != VornGame::Loader::Boot::StartFailure()) {
                 // Not the start-up sequence: it goes on (or has handed over) whatever this was.
-                if (VornGame::Player::IsUserError(e))
-                    Console::Error(VornGame::Player::ErrorText(e));
-                else
-                    Console::Exception(e);
+                VornGame::Player::LogError(e);
                 return;
             }
             // Nothing retries the sequence.
@@ -234,11 +231,7 @@ int main(int argc, char** argv) {
             Engine::Run(frames);
         }
     } catch (const std::exception&) {
-        const auto error = std::current_exception();
-        if (VornGame::Player::IsUserError(error))
-            Console::Error(VornGame::Player::ErrorText(error));
-        else
-            Console::Exception(error);
+        VornGame::Player::LogError(std::current_exception());
         rc = 1;
     }
     const bool started = VornGame::Loader::Boot::HandedOver();

@@ -418,17 +418,8 @@ struct Network {
         t->failure = std::move(text);
         Finish(t);
     }
+    static std::string Text(std::exception_ptr e) { return ExceptionMessage(std::move(e), "unknown failure"); }
     void FailOne(Transfer* t, std::exception_ptr e) { FailOne(t, "HTTP transfers failed: " + Text(e)); }
-
-    static std::string Text(std::exception_ptr e) {
-        try {
-            std::rethrow_exception(e);
-        } catch (const std::exception& x) {
-            return x.what();
-        } catch (...) {
-            return "unknown failure";
-        }
-    }
 
     // The multi handle failed, or the loop threw: the transfers in it end with the reason, logged once
     // until the engine works again.

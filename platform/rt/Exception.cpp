@@ -144,6 +144,17 @@ std::string ExceptionText(std::exception_ptr e) {
     }
 }
 
+std::string ExceptionMessage(std::exception_ptr e, std::string_view unknown) {
+    if (!e) return {};
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+        return ex.what();
+    } catch (...) {
+        return std::string(unknown);
+    }
+}
+
 __attribute__((noinline)) std::string CaptureStackTrace(int skip) {
     backward::StackTrace st;
     st.load_here(64);

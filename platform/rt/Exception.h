@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorn {
@@ -68,6 +69,8 @@ VORN_DECLARE_EXCEPTION(TimeoutException, Exception)
 // others their what().
 std::string ExceptionText(const std::exception& e);
 std::string ExceptionText(std::exception_ptr e);
+// Only the message (what()), without kind or stack; `unknown` for a thrown value of no standard kind.
+std::string ExceptionMessage(std::exception_ptr e, std::string_view unknown = "unknown exception");
 
 // The system's text for an errno value, e.g. "No such file or directory". Safe on any thread, unlike
 // std::strerror, which may share one buffer between threads.
