@@ -38,7 +38,7 @@ Settings& Config() {
     return s;
 }
 
-// The transfer turns the time-out into whole milliseconds: no NaN or overflow may reach it.
+// The setting stays one a user can read back: NaN is the default, and more than a day is a day.
 double ClampTimeout(double seconds) {
     if (std::isnan(seconds)) return kDefaultTimeout;
     return std::clamp(seconds, 0.0, kMaxTimeout);
